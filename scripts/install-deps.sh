@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running Sortie needs on Debian. Safe to run again: with everything
+# present it changes nothing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    nlohmann-json3-dev libssl-dev openssl libsqlite3-dev
+    libspdlog-dev libfmt-dev libcli11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${as_root[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"

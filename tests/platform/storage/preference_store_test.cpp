@@ -1,0 +1,355 @@
+#include "platform/storage/preference_store.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "file_size_limit.hpp"
+#include "platform/storage/storage_error.hpp"
+#include "storage_temp_dir.hpp"
+
+namespace sortie::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class StoragePreferences : public test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        file_ = dir() / "prefs.sqlite3";
+    }
+
+    /// Collects reported errors instead of printing them.
+    void capture_errors(PreferenceStore& store) {
+        store.set_error_reporter(
+            [this](const std::string& message) { errors_.push_back(message); });
+    }
+
+    fs::path file_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(StoragePreferences, InMemoryRoundTripsEachType) {
+    auto store = PreferenceStore::in_memory();
+    capture_errors(store);
+    store.set_int("video.width", 1920);
+    store.set_float("audio.volume", 0.75f);
+    store.set_string("pilot.name", "Maverick");
+    EXPECT_EQ(store.get_int("video.width"), 1920);
+    EXPECT_EQ(store.get_float("audio.volume"), 0.75f);
+    EXPECT_EQ(store.get_string("pilot.name"), "Maverick");
+    EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(StoragePreferences, MissingKeyReadsItsFallback) {
+    auto store = PreferenceStore::in_memory();
+    capture_errors(store);
+    EXPECT_EQ(store.get_int("missing"), 0);
+    EXPECT_EQ(store.get_float("missing"), 0.0f);
+    EXPECT_EQ(store.get_string("missing"), "");
+    EXPECT_EQ(store.get_int("missing", 42), 42);
+    EXPECT_EQ(store.get_float("missing", 1.5f), 1.5f);
+    EXPECT_EQ(store.get_string("missing", "fallback"), "fallback");
+    EXPECT_FALSE(store.has_key("missing"));
+    EXPECT_THAT(errors_, IsEmpty());  // a missing key is not an error
+}
+
+TEST_F(StoragePreferences, ValuesSurviveClosingAndReopening) {
+    {
+        auto store = PreferenceStore::open(file_);
+        store.set_int("video.width", 2560);
+        store.set_float("audio.volume", 0.3f);
+        store.set_string("pilot.name", "Goose");
+    }
+    EXPECT_TRUE(fs::is_regular_file(file_));
+    auto store = PreferenceStore::open(file_);
+    EXPECT_EQ(store.get_int("video.width"), 2560);
+    EXPECT_EQ(store.get_float("audio.volume"), 0.3f);
+    EXPECT_EQ(store.get_string("pilot.name"), "Goose");
+}
+
+TEST_F(StoragePreferences, UsesWalWhileOpenAndLeavesOnlyTheFileWhenClosed) {
+    {
+        auto store = PreferenceStore::open(file_);
+        store.set_int("k", 1);
+        EXPECT_TRUE(fs::exists(dir() / "prefs.sqlite3-wal"));
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"prefs.sqlite3"});
+}
+
+TEST_F(StoragePreferences, ASetThatReturnedSurvivesAProcessThatDiesAtOnce) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = PreferenceStore::open(file_);
+        store.set_int("saved", 7);
+        store.set_string("name", "Iceman");
+        ::_exit(0);  // no destructors, no checkpoint: the values live only in the WAL
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    {
+        auto reader = PreferenceStore::open_read_only(file_);
+        EXPECT_EQ(reader.get_int("saved"), 7);
+    }
+    auto store = PreferenceStore::open(file_);
+    EXPECT_EQ(store.get_int("saved"), 7);
+    EXPECT_EQ(store.get_string("name"), "Iceman");
+}
+
+TEST_F(StoragePreferences, KeyWithQuotesAndSqlIsPlainText) {
+    const std::string evil_key = "x'); DROP TABLE prefs; --";
+    const std::string evil_value = "'; DELETE FROM prefs; SELECT '\"";
+    {
+        auto store = PreferenceStore::open(file_);
+        capture_errors(store);
+        store.set_int("before", 1);
+        store.set_string(evil_key, evil_value);
+        store.set_int("robert\"); DROP TABLE prefs;--", 5);
+        EXPECT_EQ(store.get_string(evil_key), evil_value);
+        EXPECT_TRUE(store.has_key(evil_key));
+        EXPECT_EQ(store.get_int("before"), 1);
+        EXPECT_THAT(errors_, IsEmpty());
+    }
+    auto store = PreferenceStore::open(file_);
+    EXPECT_EQ(store.get_string(evil_key), evil_value);
+    EXPECT_EQ(store.get_int("before"), 1);
+    EXPECT_EQ(store.get_int("robert\"); DROP TABLE prefs;--"), 5);
+    EXPECT_EQ(store.entries().size(), 3u);
+}
+
+TEST_F(StoragePreferences, ASetReplacesValueAndType) {
+    auto store = PreferenceStore::in_memory();
+    capture_errors(store);
+    store.set_int("mode", 3);
+    store.set_string("mode", "arcade");
+    EXPECT_EQ(store.get_string("mode"), "arcade");
+    EXPECT_EQ(store.get_int("mode", -1), -1);  // holds another type now: fallback
+    EXPECT_EQ(store.get_float("mode", 2.0f), 2.0f);
+
+    store.set_float("mode", 0.5f);
+    EXPECT_EQ(store.get_float("mode"), 0.5f);
+    EXPECT_EQ(store.get_string("mode", "fb"), "fb");
+    EXPECT_EQ(store.get_int("mode"), 0);
+
+    store.set_int("mode", 9);
+    EXPECT_EQ(store.get_int("mode"), 9);
+    EXPECT_EQ(store.entries(), (std::vector<PreferenceEntry>{{"mode", std::int32_t{9}}}));
+    EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(StoragePreferences, HasKey) {
+    auto store = PreferenceStore::in_memory();
+    EXPECT_FALSE(store.has_key("k"));
+    store.set_float("k", 1.0f);
+    EXPECT_TRUE(store.has_key("k"));
+    EXPECT_FALSE(store.has_key("K"));
+}
+
+TEST_F(StoragePreferences, EntriesAreInKeyOrder) {
+    auto store = PreferenceStore::in_memory();
+    store.set_string("video.mode", "full");
+    store.set_int("audio.music", 4);
+    store.set_float("Zoom", 1.25f);
+    store.set_int("audio.effects", 8);
+    const std::vector<PreferenceEntry> expected = {
+        {"Zoom", 1.25f},
+        {"audio.effects", std::int32_t{8}},
+        {"audio.music", std::int32_t{4}},
+        {"video.mode", std::string("full")},
+    };
+    EXPECT_EQ(store.entries(), expected);
+    EXPECT_THAT(PreferenceStore::in_memory().entries(), IsEmpty());
+}
+
+TEST_F(StoragePreferences, EmptyKeyAndEmptyStringAreValues) {
+    auto store = PreferenceStore::in_memory();
+    store.set_string("", "");
+    EXPECT_TRUE(store.has_key(""));
+    EXPECT_EQ(store.get_string("", "fallback"), "");
+    store.set_string("text", std::string_view());
+    EXPECT_EQ(store.get_string("text", "fallback"), "");
+}
+
+TEST_F(StoragePreferences, ExtremeNumbersRoundTrip) {
+    auto store = PreferenceStore::in_memory();
+    store.set_int("min", std::numeric_limits<std::int32_t>::min());
+    store.set_int("max", std::numeric_limits<std::int32_t>::max());
+    store.set_float("tiny", std::numeric_limits<float>::denorm_min());
+    store.set_float("inf", -std::numeric_limits<float>::infinity());
+    store.set_float("nan", std::numeric_limits<float>::quiet_NaN());
+    store.set_float("third", 1.0f / 3.0f);
+    EXPECT_EQ(store.get_int("min"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(store.get_int("max"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(store.get_float("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(store.get_float("inf"), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(store.get_float("nan", 1.0f)));
+    EXPECT_EQ(store.get_float("third"), 1.0f / 3.0f);
+}
+
+TEST_F(StoragePreferences, OpenReadOnlyOnMissingFileThrowsAndCreatesNothing) {
+    try {
+        (void)PreferenceStore::open_read_only(file_);
+        FAIL() << "expected StorageError";
+    } catch (const StorageError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(file_.string()));
+        EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+    }
+    EXPECT_THAT(listing(), IsEmpty());
+}
+
+TEST_F(StoragePreferences, ReadOnlyReadsButNeverWrites) {
+    {
+        auto store = PreferenceStore::open(file_);
+        store.set_int("width", 800);
+    }
+    const std::string bytes_before = slurp(file_);
+    const auto listing_before = listing();
+
+    auto reader = PreferenceStore::open_read_only(file_);
+    capture_errors(reader);
+    EXPECT_TRUE(reader.read_only());
+    EXPECT_EQ(reader.get_int("width"), 800);
+    EXPECT_EQ(reader.entries().size(), 1u);
+    reader.set_int("width", 1024);
+    EXPECT_EQ(reader.get_int("width"), 800);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_THAT(errors_[0], HasSubstr("read-only"));
+    EXPECT_THAT(errors_[0], HasSubstr("'width'"));
+
+    EXPECT_EQ(listing(), listing_before);  // no -wal/-shm created
+    EXPECT_EQ(slurp(file_), bytes_before);
+}
+
+TEST_F(StoragePreferences, ReadOnlyOnAFileThatIsNotAStoreThrows) {
+    put(file_, "");  // SQLite reads an empty file as an empty database: no prefs table
+    EXPECT_THROW((void)PreferenceStore::open_read_only(file_), StorageError);
+}
+
+TEST_F(StoragePreferences, OpenOnGarbageThrowsAndLeavesItsBytes) {
+    const std::string garbage(4096, 'g');
+    put(file_, garbage);
+    try {
+        (void)PreferenceStore::open(file_);
+        FAIL() << "expected StorageError";
+    } catch (const StorageError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(file_.string()));
+        EXPECT_THAT(e.what(), HasSubstr("not a database"));
+    }
+    EXPECT_EQ(slurp(file_), garbage);
+}
+
+TEST_F(StoragePreferences, OpenOnAShortForeignFileThrowsInsteadOfOverwritingIt) {
+    put(file_, "x");  // SQLite alone would take this for an empty database
+    EXPECT_THROW((void)PreferenceStore::open(file_), StorageError);
+    EXPECT_THROW((void)PreferenceStore::open_read_only(file_), StorageError);
+    EXPECT_EQ(slurp(file_), "x");
+    EXPECT_EQ(listing(), std::vector<std::string>{"prefs.sqlite3"});
+}
+
+TEST_F(StoragePreferences, OpenOnAnEmptyFileMakesItAStore) {
+    put(file_, "");
+    auto store = PreferenceStore::open(file_);
+    store.set_int("k", 1);
+    EXPECT_EQ(store.get_int("k"), 1);
+}
+
+TEST_F(StoragePreferences, OpenOnADirectoryOrBelowAMissingOneThrows) {
+    fs::create_directory(file_);
+    EXPECT_THROW((void)PreferenceStore::open(file_), StorageError);
+    EXPECT_THROW((void)PreferenceStore::open(dir() / "missing" / "prefs.sqlite3"), StorageError);
+    EXPECT_THROW((void)PreferenceStore::open(fs::path()), StorageError);
+}
+
+TEST_F(StoragePreferences, OddRelativeNamesAreFilesNotSpecialNames) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir());
+    {
+        auto store = PreferenceStore::open(":memory:");
+        store.set_int("k", 1);
+    }
+    {
+        auto store = PreferenceStore::open(":memory:");
+        EXPECT_EQ(store.get_int("k"), 1);
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_regular_file(dir() / ":memory:"));
+}
+
+// A real SQLite failure (the file-size limit stops the WAL from growing): the set is reported
+// and dropped, nothing throws, and the store works again once the limit is lifted.
+TEST_F(StoragePreferences, SqliteErrorsGoToTheReporterNotToTheCaller) {
+    auto store = PreferenceStore::open(file_);
+    capture_errors(store);
+    store.set_string("name", "old");
+
+    {
+        const sortie::testing::FileSizeLimit limit(64 * 1024);
+
+        EXPECT_NO_THROW(store.set_string("name", std::string(512 * 1024, 'x')));
+    }
+
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_THAT(errors_[0], HasSubstr("cannot set 'name'"));
+    EXPECT_THAT(errors_[0], HasSubstr(file_.string()));
+    EXPECT_EQ(store.get_string("name"), "old");
+    store.set_string("name", "new");
+    EXPECT_EQ(store.get_string("name"), "new");
+}
+
+TEST_F(StoragePreferences, DefaultReporterWritesToStderr) {
+    auto reader = [&] {
+        PreferenceStore::open(file_).set_int("k", 1);
+        return PreferenceStore::open_read_only(file_);
+    }();
+    ::testing::internal::CaptureStderr();
+    reader.set_int("k", 2);
+    reader.set_error_reporter(nullptr);  // empty: back to the default
+    reader.set_int("k", 3);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("read-only"));
+}
+
+TEST_F(StoragePreferences, AThrowingReporterIsContained) {
+    auto reader = [&] {
+        PreferenceStore::open(file_).set_int("k", 1);
+        return PreferenceStore::open_read_only(file_);
+    }();
+    reader.set_error_reporter([](const std::string&) { throw std::runtime_error("boom"); });
+    EXPECT_NO_THROW(reader.set_int("k", 2));
+}
+
+TEST_F(StoragePreferences, MoveKeepsTheConnectionAndEmptiesTheSource) {
+    auto first = PreferenceStore::open(file_);
+    first.set_int("k", 5);
+    PreferenceStore second = std::move(first);
+    EXPECT_EQ(second.get_int("k"), 5);
+
+    std::vector<std::string> errors;
+    first.set_error_reporter([&](const std::string& m) { errors.push_back(m); });
+    EXPECT_EQ(first.get_int("k", -1), -1);  // moved-from: reports, never crashes
+    first.set_int("k", 6);
+    EXPECT_FALSE(first.has_key("k"));
+    EXPECT_THAT(first.entries(), IsEmpty());
+    EXPECT_EQ(errors.size(), 4u);
+
+    auto third = PreferenceStore::in_memory();
+    third.set_int("other", 1);
+    third = std::move(second);
+    EXPECT_EQ(third.get_int("k"), 5);
+    EXPECT_FALSE(third.has_key("other"));
+}
+
+}  // namespace
+}  // namespace sortie::storage
