@@ -1,0 +1,52 @@
+#include "platform/engine/component.hpp"
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/fields.hpp"
+
+namespace sortie::engine {
+
+Transform& Component::transform() const {
+    return object_->transform();
+}
+
+void Component::set_enabled(bool enabled) {
+    object_->engine().set_component_enabled(*this, enabled);
+}
+
+void Component::describe(Fields& /*fields*/) {}
+
+void Component::schedule(std::string key, double delay, std::function<void()> call) {
+    object_->engine().schedule(*this, std::move(key), delay, -1.0, std::move(call));
+}
+
+void Component::schedule_repeating(std::string key, double delay, double interval,
+                                   std::function<void()> call) {
+    object_->engine().schedule(*this, std::move(key), delay, interval < 0.0 ? 0.0 : interval,
+                               std::move(call));
+}
+
+void Component::cancel_scheduled() {
+    object_->engine().cancel_scheduled(id_, {}, true);
+}
+
+void Component::cancel_scheduled(std::string_view key) {
+    object_->engine().cancel_scheduled(id_, key, false);
+}
+
+bool Component::is_scheduled() const {
+    return object_->engine().is_scheduled(id_, {}, true);
+}
+
+bool Component::is_scheduled(std::string_view key) const {
+    return object_->engine().is_scheduled(id_, key, false);
+}
+
+void Component::start_sequence(Sequence sequence) {
+    object_->engine().start_sequence(*this, std::move(sequence));
+}
+
+void Component::stop_sequences() {
+    object_->engine().stop_sequences(id_);
+}
+
+}  // namespace sortie::engine

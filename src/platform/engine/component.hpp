@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/handle.hpp"
+#include "platform/engine/ref.hpp"
+#include "platform/engine/sequence.hpp"
+
+namespace sortie::engine {
+
+class Engine;
+class Fields;
+class Gui;
+class SceneObject;
+class Transform;
+
+/// A contact between two objects' colliders, as seen from one of them.
+struct Contact {
+    ObjectRef other;
+};
+
+/// A behaviour attached to a scene object. Every lifecycle moment is one optional virtual; the
+/// engine calls them inside its fault boundary, so an exception becomes an error line and the frame
+/// goes on.
+class Component {
+  public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    [[nodiscard]] SceneObject& object() const { return *object_; }
+    [[nodiscard]] Transform& transform() const;
+    [[nodiscard]] ComponentId id() const { return id_; }
+    /// The name scene files and log lines use for this kind of component.
+    [[nodiscard]] std::string_view type_name() const { return type_name_; }
+
+    [[nodiscard]] bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    /// Enabled, on an object active in the hierarchy, and not destroyed.
+    [[nodiscard]] bool is_active_and_enabled() const { return live_; }
+    [[nodiscard]] bool destroyed() const { return destroyed_; }
+
+    /// Lists the designer-set fields and named handlers. The default has none.
+    virtual void describe(Fields& fields);
+
+    /// Delayed call after `delay` seconds of game time, keyed so it can be found and cancelled.
+    void schedule(std::string key, double delay, std::function<void()> call);
+    /// Repeating call: first after `delay`, then every `interval` seconds of game time.
+    void schedule_repeating(std::string key, double delay, double interval,
+                            std::function<void()> call);
+    /// Cancels every delayed and repeating call of this component.
+    void cancel_scheduled();
+    void cancel_scheduled(std::string_view key);
+    [[nodiscard]] bool is_scheduled() const;
+    [[nodiscard]] bool is_scheduled(std::string_view key) const;
+
+    /// Runs the sequence's first step now; later steps run between frames until it ends or this
+    /// component's object is disabled or destroyed.
+    void start_sequence(Sequence sequence);
+    void stop_sequences();
+
+  protected:
+    virtual void on_create() {}
+    virtual void on_enable() {}
+    /// Before the first frame step, once.
+    virtual void on_start() {}
+    virtual void on_update() { wants_update_ = false; }
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+    virtual void on_contact(const Contact& /*contact*/) {}
+    /// The immediate-mode GUI pass, after the frame's sequences.
+    virtual void on_gui(Gui& /*gui*/) { wants_gui_ = false; }
+
+  private:
+    friend class Engine;
+    friend class SceneObject;
+
+    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+
+    SceneObject* object_ = nullptr;
+    ComponentId id_;
+    std::string_view type_name_;
+    std::unique_ptr<Component> (*make_blank_)() = nullptr;
+
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false;
+    bool destroyed_ = false;
+    bool wants_update_ = true;
+    bool wants_gui_ = true;
+    std::size_t update_slot_ = kNoSlot;
+    std::size_t gui_slot_ = kNoSlot;
+};
+
+template <class T>
+ComponentId Ref<T>::component_id_of(const T* component) {
+    return component != nullptr ? static_cast<const Component*>(component)->id() : ComponentId{};
+}
+
+}  // namespace sortie::engine

@@ -1,0 +1,623 @@
+#include "platform/engine/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/engine/field_json.hpp"
+#include "platform/engine/physics.hpp"
+
+namespace sortie::engine {
+namespace {
+
+std::unique_ptr<Engine>& running_engine() {
+    static std::unique_ptr<Engine> engine;
+    return engine;
+}
+
+std::vector<std::function<void()>>& class_wide_resets() {
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+std::uint32_t next_generation(std::uint32_t generation) {
+    // Zero means "never set", so a wrapped counter skips it.
+    return generation == UINT32_MAX ? 1 : generation + 1;
+}
+
+std::vector<ComponentId> component_ids(const SceneObject& object) {
+    std::vector<ComponentId> ids;
+    for (const Component* component : object.components()) {
+        ids.push_back(component->id());
+    }
+    return ids;
+}
+
+std::vector<ObjectId> child_ids(const SceneObject& object) {
+    std::vector<ObjectId> ids;
+    for (const SceneObject* child : object.children()) {
+        ids.push_back(child->id());
+    }
+    return ids;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    out.append(text).append("\"");
+    return out;
+}
+
+bool is_in_subtree(const SceneObject& object, const SceneObject& root) {
+    for (const SceneObject* at = &object; at != nullptr; at = at->parent()) {
+        if (at == &root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(config),
+      random_(config.random_seed),
+      preferences_(storage::PreferenceStore::in_memory()) {
+    preferences_.set_error_reporter([this](const std::string& message) { logger_.error(message); });
+}
+
+Engine::~Engine() {
+    // Coroutine frames first: they may hold handles, never the other way round.
+    for (auto& sequence : sequences_) {
+        if (sequence->handle) {
+            sequence->handle.destroy();
+        }
+    }
+    sequences_.clear();
+}
+
+void Engine::create_current() {
+    running_engine() = std::make_unique<Engine>();
+    current_ = running_engine().get();
+}
+
+Engine& Engine::reset(EngineConfig config) {
+    current_ = nullptr;
+    running_engine().reset();
+    for (const auto& reset_values : class_wide_resets()) {
+        reset_values();
+    }
+    running_engine() = std::make_unique<Engine>(config);
+    current_ = running_engine().get();
+    return *current_;
+}
+
+bool Engine::register_class_wide_reset(std::function<void()> reset) {
+    class_wide_resets().push_back(std::move(reset));
+    return true;
+}
+
+void Engine::set_preferences(storage::PreferenceStore store) {
+    preferences_ = std::move(store);
+    preferences_.set_error_reporter([this](const std::string& message) { logger_.error(message); });
+}
+
+void Engine::set_time_scale(float scale) {
+    if (!std::isfinite(scale) || scale < 0.0f) {
+        logger_.error("Time scale " + std::to_string(scale) +
+                      " refused: it must be a finite number of at least 0");
+        return;
+    }
+    clock_.scale = scale;
+}
+
+// ---- Objects and components
+
+ObjectId Engine::allocate_object_slot() {
+    if (!free_object_slots_.empty()) {
+        const std::uint32_t index = free_object_slots_.back();
+        free_object_slots_.pop_back();
+        return {index, object_slots_[index].generation};
+    }
+    object_slots_.push_back({});
+    return {static_cast<std::uint32_t>(object_slots_.size() - 1), object_slots_.back().generation};
+}
+
+SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
+    const ObjectId id = allocate_object_slot();
+    auto object = std::unique_ptr<SceneObject>(new SceneObject(*this, id, std::move(name)));
+    SceneObject& created = *object;
+    object_slots_[id.index].object = std::move(object);
+    ++live_objects_;
+    if (parent != nullptr && !parent->destroyed()) {
+        created.parent_ = parent;
+        parent->children_.push_back(&created);
+    } else {
+        roots_.push_back(&created);
+    }
+    return created;
+}
+
+SceneObject& Engine::create_template(std::string name) {
+    SceneObject& root = create_object(std::move(name));
+    root.template_root_ = true;
+    return root;
+}
+
+ComponentId Engine::register_component(Component& component) {
+    std::uint32_t index = 0;
+    if (!free_component_slots_.empty()) {
+        index = free_component_slots_.back();
+        free_component_slots_.pop_back();
+    } else {
+        component_slots_.push_back({});
+        index = static_cast<std::uint32_t>(component_slots_.size() - 1);
+    }
+    component_slots_[index].component = &component;
+    return {index, component_slots_[index].generation};
+}
+
+SceneObject* Engine::resolve(ObjectId id) const {
+    if (!id || id.index >= object_slots_.size()) {
+        return nullptr;
+    }
+    const ObjectSlot& slot = object_slots_[id.index];
+    return slot.generation == id.generation ? slot.object.get() : nullptr;
+}
+
+Component* Engine::resolve(ComponentId id) const {
+    if (!id || id.index >= component_slots_.size()) {
+        return nullptr;
+    }
+    const ComponentSlot& slot = component_slots_[id.index];
+    return slot.generation == id.generation ? slot.component : nullptr;
+}
+
+void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> component) {
+    Component& attached = *component;
+    attached.object_ = &object;
+    attached.id_ = register_component(attached);
+    object.components_.push_back(std::move(component));
+    if (lifecycle_held()) {
+        held_components_.push_back(attached.id_);
+        return;
+    }
+    if (object.active_in_hierarchy()) {
+        awaken_component(attached);
+    }
+}
+
+void Engine::awaken_component(Component& component) {
+    if (component.destroyed_) {
+        return;
+    }
+    if (!component.created_) {
+        component.created_ = true;
+        guarded(component, "on_create", [&] { component.on_create(); });
+    }
+    if (!component.destroyed_ && component.enabled_ && !component.live_ &&
+        component.object_->active_in_hierarchy()) {
+        go_live(component);
+    }
+}
+
+void Engine::go_live(Component& component) {
+    component.live_ = true;
+    if (auto* collider = dynamic_cast<Collider*>(&component); collider != nullptr) {
+        colliders_.push_back(collider);
+    }
+    guarded(component, "on_enable", [&] { component.on_enable(); });
+    if (!component.live_) {
+        return;  // switched off again while being switched on
+    }
+    if (!component.started_) {
+        pending_first_runs_.push_back(component.id_);
+    } else {
+        add_updatable(component);
+        add_gui(component);
+    }
+}
+
+void Engine::go_dormant(Component& component) {
+    if (!component.live_) {
+        return;
+    }
+    component.live_ = false;
+    remove_updatable(component);
+    remove_gui(component);
+    if (auto* collider = dynamic_cast<Collider*>(&component); collider != nullptr) {
+        std::erase(colliders_, collider);
+    }
+    guarded(component, "on_disable", [&] { component.on_disable(); });
+}
+
+void Engine::set_component_enabled(Component& component, bool enabled) {
+    if (component.destroyed_ || component.enabled_ == enabled) {
+        return;
+    }
+    component.enabled_ = enabled;
+    // Not yet created: its object is inactive or still being built; creation looks at the flag.
+    if (!component.created_ || !component.object_->active_in_hierarchy()) {
+        return;
+    }
+    if (enabled) {
+        go_live(component);
+    } else {
+        go_dormant(component);
+    }
+}
+
+void Engine::set_object_active(SceneObject& object, bool active) {
+    if (object.destroyed_ || object.active_self_ == active) {
+        return;
+    }
+    const bool was_in_hierarchy = object.active_in_hierarchy();
+    object.active_self_ = active;
+    const bool now_in_hierarchy = object.active_in_hierarchy();
+    if (was_in_hierarchy == now_in_hierarchy || lifecycle_held()) {
+        return;
+    }
+    if (now_in_hierarchy) {
+        enter_hierarchy(object);
+    } else {
+        leave_hierarchy(object);
+    }
+}
+
+void Engine::enter_hierarchy(SceneObject& object) {
+    for (const ComponentId id : component_ids(object)) {
+        if (!object.active_in_hierarchy()) {
+            return;
+        }
+        if (Component* component = resolve(id); component != nullptr) {
+            awaken_component(*component);
+        }
+    }
+    for (const ObjectId id : child_ids(object)) {
+        SceneObject* child = resolve(id);
+        if (child != nullptr && child->active_self_ && object.active_in_hierarchy()) {
+            enter_hierarchy(*child);
+        }
+    }
+}
+
+void Engine::leave_hierarchy(SceneObject& object) {
+    for (const ComponentId id : component_ids(object)) {
+        if (Component* component = resolve(id); component != nullptr) {
+            stop_sequences(id);
+            go_dormant(*component);
+        }
+    }
+    for (const ObjectId id : child_ids(object)) {
+        SceneObject* child = resolve(id);
+        if (child != nullptr && child->active_self_) {
+            leave_hierarchy(*child);
+        }
+    }
+}
+
+void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_world_placement) {
+    if (object.destroyed_ || object.parent_ == parent) {
+        return;
+    }
+    if (parent != nullptr && is_in_subtree(*parent, object)) {
+        logger_.error(quoted(object.path()) + " cannot be placed under itself");
+        return;
+    }
+    const Vec3 world_position = object.transform().position();
+    const Quat world_rotation = object.transform().rotation();
+    const bool was_in_hierarchy = object.active_in_hierarchy();
+
+    auto& old_siblings = object.parent_ != nullptr ? object.parent_->children_ : roots_;
+    std::erase(old_siblings, &object);
+    object.parent_ = parent;
+    (parent != nullptr ? parent->children_ : roots_).push_back(&object);
+
+    if (keep_world_placement) {
+        object.transform().set_position_and_rotation(world_position, world_rotation);
+    }
+    const bool now_in_hierarchy = object.active_in_hierarchy();
+    if (was_in_hierarchy != now_in_hierarchy && !lifecycle_held()) {
+        if (now_in_hierarchy) {
+            enter_hierarchy(object);
+        } else {
+            leave_hierarchy(object);
+        }
+    }
+}
+
+void Engine::keep_across_loads(SceneObject& object) {
+    object.root().kept_ = true;
+}
+
+void Engine::destroy(SceneObject& object) {
+    if (object.destroyed_) {
+        return;
+    }
+    SceneObject* parent = object.parent_;
+    destroy_tree(object);
+    std::erase(parent != nullptr ? parent->children_ : roots_, &object);
+}
+
+void Engine::destroy_tree(SceneObject& object) {
+    object.destroyed_ = true;
+    for (const ComponentId id : component_ids(object)) {
+        Component* component = resolve(id);
+        if (component == nullptr) {
+            continue;
+        }
+        stop_sequences(id);
+        cancel_scheduled(id, {}, true);
+        go_dormant(*component);
+        if (component->destroyed_) {
+            continue;
+        }
+        const bool created = component->created_;
+        release_component(*component);
+        if (created) {
+            guarded(*component, "on_destroy", [&] { component->on_destroy(); });
+        }
+    }
+    for (const ObjectId id : child_ids(object)) {
+        if (SceneObject* child = resolve(id); child != nullptr && !child->destroyed_) {
+            destroy_tree(*child);
+        }
+    }
+    ObjectSlot& slot = object_slots_[object.id_.index];
+    slot.generation = next_generation(slot.generation);
+    object_graveyard_.push_back(std::move(slot.object));
+    --live_objects_;
+}
+
+void Engine::release_component(Component& component) {
+    component.destroyed_ = true;
+    component.live_ = false;
+    ComponentSlot& slot = component_slots_[component.id_.index];
+    slot.generation = next_generation(slot.generation);
+    slot.component = nullptr;
+    freed_component_slots_.push_back(component.id_.index);
+}
+
+void Engine::destroy(Component& component) {
+    if (component.destroyed_) {
+        return;
+    }
+    const ComponentId id = component.id_;
+    stop_sequences(id);
+    cancel_scheduled(id, {}, true);
+    go_dormant(component);
+    if (component.destroyed_) {
+        return;  // its object went while it was being switched off
+    }
+    const bool created = component.created_;
+    release_component(component);
+    if (created) {
+        guarded(component, "on_destroy", [&] { component.on_destroy(); });
+    }
+    auto& owned = component.object_->components_;
+    const auto it = std::find_if(owned.begin(), owned.end(),
+                                 [&](const auto& held) { return held.get() == &component; });
+    if (it != owned.end()) {
+        component_graveyard_.push_back(std::move(*it));
+        owned.erase(it);
+    }
+}
+
+void Engine::add_updatable(Component& component) {
+    if (!component.wants_update_ || component.update_slot_ != Component::kNoSlot) {
+        return;
+    }
+    component.update_slot_ = updatables_.size();
+    updatables_.push_back(&component);
+}
+
+void Engine::remove_updatable(Component& component) {
+    if (component.update_slot_ == Component::kNoSlot) {
+        return;
+    }
+    updatables_[component.update_slot_] = nullptr;
+    component.update_slot_ = Component::kNoSlot;
+    ++updatable_holes_;
+}
+
+void Engine::add_gui(Component& component) {
+    if (!component.wants_gui_ || component.gui_slot_ != Component::kNoSlot) {
+        return;
+    }
+    component.gui_slot_ = gui_components_.size();
+    gui_components_.push_back(&component);
+}
+
+void Engine::remove_gui(Component& component) {
+    if (component.gui_slot_ == Component::kNoSlot) {
+        return;
+    }
+    gui_components_[component.gui_slot_] = nullptr;
+    component.gui_slot_ = Component::kNoSlot;
+    ++gui_holes_;
+}
+
+Engine::ConstructionBatch::ConstructionBatch(Engine& engine) : engine_(engine) {
+    ++engine_.construction_depth_;
+}
+
+Engine::ConstructionBatch::~ConstructionBatch() {
+    engine_.close_batch();
+}
+
+void Engine::close_batch() {
+    if (--construction_depth_ > 0) {
+        return;
+    }
+    // Game code runs from here on and may build more; it gets batches of its own.
+    const auto held = std::exchange(held_components_, {});
+    for (const ComponentId id : held) {
+        if (Component* component = resolve(id);
+            component != nullptr && component->object_->active_in_hierarchy()) {
+            awaken_component(*component);
+        }
+    }
+}
+
+SceneObject& Engine::copy_tree(
+    const SceneObject& original, SceneObject* parent,
+    std::vector<std::pair<const SceneObject*, SceneObject*>>& object_pairs,
+    std::vector<std::pair<const Component*, Component*>>& component_pairs) {
+    SceneObject& copy = create_object(original.name_, parent);
+    copy.tag_ = original.tag_;
+    copy.active_self_ = original.active_self_;
+    copy.transform_.set_local_position(original.transform_.local_position());
+    copy.transform_.set_local_rotation(original.transform_.local_rotation());
+    object_pairs.emplace_back(&original, &copy);
+    for (const Component* component : original.components()) {
+        if (component->make_blank_ == nullptr) {
+            logger_.error(quoted(original.path()) + ": " + std::string(component->type_name()) +
+                          " cannot be copied");
+            continue;
+        }
+        Component& blank = copy.add_component(component->make_blank_(), component->type_name_,
+                                              component->make_blank_);
+        blank.enabled_ = component->enabled_;
+        component_pairs.emplace_back(component, &blank);
+    }
+    for (const SceneObject* child : original.children_) {
+        if (!child->destroyed_) {
+            copy_tree(*child, &copy, object_pairs, component_pairs);
+        }
+    }
+    return copy;
+}
+
+SceneObject& Engine::instantiate(const SceneObject& original, Vec3 position, Quat rotation,
+                                 SceneObject* parent) {
+    SceneObject* copy = nullptr;
+    {
+        ConstructionBatch batch(*this);
+        copy = &instantiate(original, parent);
+        copy->transform().set_position_and_rotation(position, rotation);
+    }
+    return *copy;
+}
+
+SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+    ConstructionBatch batch(*this);
+    std::vector<std::pair<const SceneObject*, SceneObject*>> object_pairs;
+    std::vector<std::pair<const Component*, Component*>> component_pairs;
+    SceneObject& copy = copy_tree(original, parent, object_pairs, component_pairs);
+
+    auto key = [](std::uint32_t index, std::uint32_t generation) {
+        return (static_cast<std::uint64_t>(index) << 32U) | generation;
+    };
+    std::unordered_map<std::uint64_t, ObjectId> object_map;
+    for (const auto& [from, to] : object_pairs) {
+        object_map[key(from->id_.index, from->id_.generation)] = to->id_;
+    }
+    std::unordered_map<std::uint64_t, ComponentId> component_map;
+    for (const auto& [from, to] : component_pairs) {
+        component_map[key(from->id_.index, from->id_.generation)] = to->id_;
+    }
+    const auto map_object = [&](ObjectId id) {
+        const auto it = object_map.find(key(id.index, id.generation));
+        return it != object_map.end() ? it->second : id;
+    };
+    const auto map_component = [&](ComponentId id) {
+        const auto it = component_map.find(key(id.index, id.generation));
+        return it != component_map.end() ? it->second : id;
+    };
+    for (const auto& [from, to] : component_pairs) {
+        // Reading fields through describe() needs a mutable component; nothing is changed on
+        // `from`.
+        copy_fields(const_cast<Component&>(*from), *to, map_object, map_component);
+    }
+    return copy;
+}
+
+// ---- Searches
+
+void Engine::for_each_object(bool include_inactive,
+                             const std::function<bool(SceneObject&)>& visit) const {
+    std::function<bool(SceneObject&)> walk = [&](SceneObject& object) {
+        if (object.destroyed_ || (!include_inactive && !object.active_self_)) {
+            return true;
+        }
+        if (!visit(object)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < object.children_.size(); ++i) {
+            if (!walk(*object.children_[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        SceneObject& root = *roots_[i];
+        if (root.template_root_) {
+            continue;
+        }
+        if (!walk(root)) {
+            return;
+        }
+    }
+}
+
+SceneObject* Engine::find(std::string_view name_or_path) const {
+    if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
+        const std::string_view root_name = name_or_path.substr(0, slash);
+        for (SceneObject* root : roots_) {
+            if (root->name_ == root_name && !root->template_root_ && root->active_in_hierarchy()) {
+                SceneObject* found = root->find_child(name_or_path.substr(slash + 1));
+                if (found != nullptr && found->active_in_hierarchy()) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.name_ == name_or_path) {
+            found = &object;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+SceneObject* Engine::find_with_tag(std::string_view tag) const {
+    SceneObject* found = nullptr;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.tag_ == tag) {
+            found = &object;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> Engine::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.tag_ == tag) {
+            found.push_back(&object);
+        }
+        return true;
+    });
+    return found;
+}
+
+// ---- Faults
+
+void Engine::report_fault(Component& component, std::string_view moment, std::exception_ptr error) {
+    std::string what = "unknown failure";
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    const std::string where = component.object_ != nullptr ? component.object_->path() : "?";
+    logger_.error(std::string(component.type_name()) + " on " + quoted(where) + " failed in " +
+                  std::string(moment) + ": " + what);
+}
+
+}  // namespace sortie::engine

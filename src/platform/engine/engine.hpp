@@ -1,0 +1,299 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/audio.hpp"
+#include "platform/engine/clock.hpp"
+#include "platform/engine/component.hpp"
+#include "platform/engine/device.hpp"
+#include "platform/engine/gui.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/main_thread_queue.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/engine/scene_loader.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/sequence.hpp"
+#include "platform/storage/preference_store.hpp"
+
+namespace sortie::engine {
+
+class Collider;
+
+struct EngineConfig {
+    std::uint64_t random_seed = 1;
+    /// Frames a background load takes; the old scene runs meanwhile.
+    int background_load_frames = 3;
+    /// Real seconds one headless frame lasts.
+    double fixed_step = 1.0 / 60.0;
+};
+
+/// The running world: scene objects and components, the frame loop, time, scheduled work, scene
+/// loading and the platform facts. One engine runs per process; reset() gives a fresh one with
+/// fresh class-wide values.
+class Engine {
+  public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The running engine, created on first use. Inline: game code asks for it on every frame step.
+    static Engine& current() {
+        if (current_ == nullptr) {
+            create_current();
+        }
+        return *current_;
+    }
+    /// Replaces the running engine with a fresh one and resets every class-wide value registered
+    /// below.
+    static Engine& reset(EngineConfig config = {});
+    /// Adds a reset for class-wide game values. Returns true, so a static can hold the
+    /// registration.
+    static bool register_class_wide_reset(std::function<void()> reset);
+
+    // Objects.
+    SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+    /// A template root: never runs, never found by searches; instantiate() makes live copies of it.
+    SceneObject& create_template(std::string name);
+    /// Copies an object and everything below it. References inside the copied tree point at the
+    /// copies.
+    SceneObject& instantiate(const SceneObject& original, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    /// Copy that keeps the original's local placement under `parent`.
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent);
+    /// Destroyed objects test as not set at once; their memory goes at the end of the frame.
+    void destroy(SceneObject& object);
+    void destroy(Component& component);
+
+    [[nodiscard]] SceneObject* resolve(ObjectId id) const;
+    [[nodiscard]] Component* resolve(ComponentId id) const;
+
+    // Searches: active objects only, templates never, in scene order.
+    [[nodiscard]] SceneObject* find(std::string_view name_or_path) const;
+    [[nodiscard]] SceneObject* find_with_tag(std::string_view tag) const;
+    [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+    template <class T>
+    [[nodiscard]] T* find_object_of_type(bool include_inactive = false) const {
+        T* found = nullptr;
+        for_each_object(include_inactive, [&](SceneObject& object) {
+            if (found == nullptr) {
+                found = object.get_component<T>();
+            }
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> find_objects_of_type(bool include_inactive = false) const {
+        std::vector<T*> found;
+        for_each_object(include_inactive, [&](SceneObject& object) {
+            for (T* component : object.get_components<T>()) {
+                found.push_back(component);
+            }
+            return true;
+        });
+        return found;
+    }
+    /// Visits objects depth-first in scene order until `visit` returns false. Templates are
+    /// skipped.
+    void for_each_object(bool include_inactive,
+                         const std::function<bool(SceneObject&)>& visit) const;
+    [[nodiscard]] const std::vector<SceneObject*>& roots() const { return roots_; }
+    [[nodiscard]] std::size_t object_count() const { return live_objects_; }
+
+    /// While a batch is open, new objects and components wait; closing the outermost batch runs
+    /// their creation and enabling in the order they were made. Scene building and copying use
+    /// this.
+    class ConstructionBatch {
+      public:
+        explicit ConstructionBatch(Engine& engine);
+        ~ConstructionBatch();
+        ConstructionBatch(const ConstructionBatch&) = delete;
+        ConstructionBatch& operator=(const ConstructionBatch&) = delete;
+
+      private:
+        Engine& engine_;
+    };
+
+    // The frame.
+    void step();
+    void step(double real_seconds);
+    void run_frames(int count);
+    /// Runs whole frames until at least `real_seconds` of real time have passed.
+    void run_for(double real_seconds);
+
+    [[nodiscard]] Clock& clock() { return clock_; }
+    [[nodiscard]] const Clock& clock() const { return clock_; }
+    void set_time_scale(float scale);
+
+    // Scenes.
+    [[nodiscard]] SceneCatalog& scenes() { return scenes_; }
+    /// Replaces the current scene at the end of this frame; the caller's own step finishes first.
+    void load_scene(std::string_view name);
+    /// Starts a background load; the old scene keeps running until it completes.
+    LoadOperation load_scene_in_background(std::string_view name);
+    [[nodiscard]] const std::string& active_scene_name() const { return active_scene_; }
+
+    // Platform facts and services.
+    [[nodiscard]] Logger& logger() { return logger_; }
+    [[nodiscard]] RandomSource& random() { return random_; }
+    [[nodiscard]] const std::shared_ptr<MainThreadQueue>& main_thread() const {
+        return main_thread_;
+    }
+    [[nodiscard]] AudioSystem& audio() { return audio_; }
+    [[nodiscard]] Gui& gui() { return gui_; }
+    [[nodiscard]] ScreenFacts& screen() { return screen_; }
+    [[nodiscard]] ApplicationFacts& application() { return application_; }
+    /// The preference store; an in-memory one until the app opens the real file.
+    [[nodiscard]] storage::PreferenceStore& preferences() { return preferences_; }
+    void set_preferences(storage::PreferenceStore store);
+
+    /// The fault boundary: runs one step of a component; an exception becomes an error line naming
+    /// the component and its object, and the caller goes on.
+    template <class F>
+    void guarded(Component& component, std::string_view moment, F&& step) {
+        try {
+            step();
+        } catch (...) {
+            report_fault(component, moment, std::current_exception());
+        }
+    }
+    void report_fault(Component& component, std::string_view moment, std::exception_ptr error);
+
+  private:
+    friend class Component;
+    friend class SceneObject;
+
+    static void create_current();
+    inline static Engine* current_ = nullptr;
+
+    struct ObjectSlot {
+        std::unique_ptr<SceneObject> object;
+        std::uint32_t generation = 1;
+    };
+    struct ComponentSlot {
+        Component* component = nullptr;
+        std::uint32_t generation = 1;
+    };
+    struct ScheduledCall {
+        std::uint64_t serial = 0;
+        ComponentId owner;
+        std::string key;
+        double due = 0.0;
+        double interval = -1.0;  ///< Negative for a one-off delayed call.
+        std::function<void()> call;
+        bool cancelled = false;
+    };
+    struct RunningSequence {
+        Sequence::Handle handle;
+        ComponentId owner;
+        bool ended = false;
+        bool running = false;
+    };
+    struct PendingLoad {
+        std::shared_ptr<LoadState> state;  ///< Null for an immediate load.
+        std::string scene;
+    };
+
+    // Objects and components.
+    ObjectId allocate_object_slot();
+    ComponentId register_component(Component& component);
+    void attach_component(SceneObject& object, std::unique_ptr<Component> component);
+    void set_object_active(SceneObject& object, bool active);
+    void set_component_enabled(Component& component, bool enabled);
+    void set_parent(SceneObject& object, SceneObject* parent, bool keep_world_placement);
+    void keep_across_loads(SceneObject& object);
+    void awaken(SceneObject& object);
+    void awaken_component(Component& component);
+    void go_live(Component& component);
+    void go_dormant(Component& component);
+    void enter_hierarchy(SceneObject& object);
+    void leave_hierarchy(SceneObject& object);
+    void destroy_tree(SceneObject& object);
+    void release_component(Component& component);
+    void add_updatable(Component& component);
+    void remove_updatable(Component& component);
+    void add_gui(Component& component);
+    void remove_gui(Component& component);
+    SceneObject& copy_tree(const SceneObject& original, SceneObject* parent,
+                           std::vector<std::pair<const SceneObject*, SceneObject*>>& object_pairs,
+                           std::vector<std::pair<const Component*, Component*>>& component_pairs);
+    [[nodiscard]] bool lifecycle_held() const { return construction_depth_ > 0; }
+    void close_batch();
+
+    // Scheduled work.
+    void schedule(Component& owner, std::string key, double delay, double interval,
+                  std::function<void()> call);
+    void cancel_scheduled(ComponentId owner, std::string_view key, bool all_keys);
+    [[nodiscard]] bool is_scheduled(ComponentId owner, std::string_view key, bool all_keys) const;
+    void start_sequence(Component& owner, Sequence sequence);
+    void stop_sequences(ComponentId owner);
+    void stop_sequences_below(SceneObject& object);
+    void resume(RunningSequence& sequence, Component& owner);
+    [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
+
+    // Frame phases, in the order step() runs them.
+    void advance_clocks(double real_seconds);
+    void run_main_thread_queue();
+    void run_first_runs();
+    void run_frame_steps();
+    void run_contacts();
+    void run_scheduled_calls();
+    void run_sequences();
+    void run_gui_pass();
+    void run_pending_loads();
+    void reclaim();
+
+    void replace_scene(const std::string& scene);
+
+    EngineConfig config_;
+    Clock clock_;
+    std::vector<ObjectSlot> object_slots_;
+    std::vector<std::uint32_t> free_object_slots_;
+    std::vector<ComponentSlot> component_slots_;
+    std::vector<std::uint32_t> free_component_slots_;
+    std::vector<std::uint32_t>
+        freed_component_slots_;  ///< Reusable after this frame's reclamation.
+    std::vector<SceneObject*> roots_;
+    std::size_t live_objects_ = 0;
+
+    int construction_depth_ = 0;
+    std::vector<ComponentId> held_components_;
+
+    std::vector<ComponentId> pending_first_runs_;
+    std::vector<Component*> updatables_;
+    std::size_t updatable_holes_ = 0;
+    std::vector<Component*> gui_components_;
+    std::size_t gui_holes_ = 0;
+    std::vector<Collider*> colliders_;
+    std::vector<std::pair<ComponentId, ComponentId>> touching_;
+
+    std::vector<std::unique_ptr<ScheduledCall>> scheduled_;
+    std::uint64_t next_call_serial_ = 1;
+    std::vector<std::unique_ptr<RunningSequence>> sequences_;
+
+    SceneCatalog scenes_;
+    std::string active_scene_;
+    std::vector<PendingLoad> pending_loads_;
+
+    std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
+    std::vector<std::unique_ptr<Component>> component_graveyard_;
+
+    Logger logger_;
+    RandomSource random_;
+    std::shared_ptr<MainThreadQueue> main_thread_ = std::make_shared<MainThreadQueue>();
+    AudioSystem audio_;
+    Gui gui_;
+    ScreenFacts screen_;
+    ApplicationFacts application_;
+    storage::PreferenceStore preferences_;
+};
+
+}  // namespace sortie::engine

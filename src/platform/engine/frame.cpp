@@ -1,0 +1,324 @@
+#include <algorithm>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/physics.hpp"
+
+namespace sortie::engine {
+
+// The frame, in this order and no other:
+//   1. clocks advance (real by the frame's length, game time by that times the time scale)
+//   2. the main-thread queue (work posted by other threads: the ad SDK's events)
+//   3. first runs of components enabled since the last frame
+//   4. frame steps
+//   5. contacts that began this frame
+//   6. delayed and repeating calls that are due
+//   7. sequences whose wait is over
+//   8. the immediate-mode GUI pass
+//   9. the pending scene load: an immediate one asked for this frame, or a background one now
+//   complete
+//  10. reclamation of what was destroyed
+void Engine::step(double real_seconds) {
+    advance_clocks(real_seconds);
+    run_main_thread_queue();
+    run_first_runs();
+    run_frame_steps();
+    run_contacts();
+    run_scheduled_calls();
+    run_sequences();
+    run_gui_pass();
+    run_pending_loads();
+    reclaim();
+}
+
+void Engine::step() {
+    step(config_.fixed_step);
+}
+
+void Engine::run_frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        step();
+    }
+}
+
+void Engine::run_for(double real_seconds) {
+    const double until = clock_.real_now + real_seconds - kClockTolerance;
+    while (clock_.real_now < until) {
+        step();
+    }
+}
+
+void Engine::advance_clocks(double real_seconds) {
+    const double real = real_seconds > 0.0 ? real_seconds : 0.0;
+    ++clock_.frame;
+    clock_.real_delta = static_cast<float>(real);
+    clock_.scaled_delta = static_cast<float>(real * clock_.scale);
+    clock_.real_now += real;
+    clock_.scaled_now += real * clock_.scale;
+}
+
+void Engine::run_main_thread_queue() {
+    for (auto& work : main_thread_->take_all()) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            logger_.error(std::string("Work handed to the main thread failed: ") + e.what());
+        } catch (...) {
+            logger_.error("Work handed to the main thread failed");
+        }
+    }
+}
+
+void Engine::run_first_runs() {
+    // Components enabled during this phase get their first run in it too.
+    for (std::size_t i = 0; i < pending_first_runs_.size(); ++i) {
+        Component* component = resolve(pending_first_runs_[i]);
+        if (component == nullptr || component->started_ || !component->live_) {
+            continue;
+        }
+        component->started_ = true;
+        guarded(*component, "on_start", [component] { component->on_start(); });
+        if (component->live_) {
+            add_updatable(*component);
+            add_gui(*component);
+        }
+    }
+    pending_first_runs_.clear();
+}
+
+void Engine::run_frame_steps() {
+    // Components that start stepping during this phase take their first step next frame.
+    const std::size_t count = updatables_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = updatables_[i];
+        if (component == nullptr) {
+            continue;
+        }
+        guarded(*component, "on_update", [component] { component->on_update(); });
+        if (!component->wants_update_ && component->update_slot_ == i) {
+            remove_updatable(*component);
+        }
+    }
+}
+
+void Engine::run_contacts() {
+    if (colliders_.size() < 2) {
+        touching_.clear();
+        return;
+    }
+    std::vector<std::pair<ComponentId, ComponentId>> now_touching;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
+            const Collider& a = *colliders_[i];
+            const Collider& b = *colliders_[j];
+            if (&a.object() == &b.object()) {
+                continue;
+            }
+            const float reach = a.radius + b.radius;
+            if (Vec3::distance(a.transform().position(), b.transform().position()) < reach) {
+                now_touching.emplace_back(a.id(), b.id());
+            }
+        }
+    }
+    const auto began = [&](const std::pair<ComponentId, ComponentId>& pair) {
+        return std::find(touching_.begin(), touching_.end(), pair) == touching_.end();
+    };
+    const auto tell = [&](ComponentId hearer_collider, ComponentId other_collider) {
+        Component* hearer = resolve(hearer_collider);
+        Component* other = resolve(other_collider);
+        if (hearer == nullptr || other == nullptr) {
+            return;
+        }
+        const Contact contact{ObjectRef(&other->object())};
+        for (Component* component : hearer->object().components()) {
+            if (component->live_) {
+                guarded(*component, "on_contact", [&] { component->on_contact(contact); });
+            }
+        }
+    };
+    for (const auto& pair : now_touching) {
+        if (began(pair)) {
+            tell(pair.first, pair.second);
+            tell(pair.second, pair.first);
+        }
+    }
+    touching_ = std::move(now_touching);
+}
+
+void Engine::schedule(Component& owner, std::string key, double delay, double interval,
+                      std::function<void()> call) {
+    if (owner.destroyed_) {
+        return;
+    }
+    auto scheduled = std::make_unique<ScheduledCall>();
+    scheduled->serial = next_call_serial_++;
+    scheduled->owner = owner.id_;
+    scheduled->key = std::move(key);
+    scheduled->due = clock_.scaled_now + (delay > 0.0 ? delay : 0.0);
+    scheduled->interval = interval;
+    scheduled->call = std::move(call);
+    scheduled_.push_back(std::move(scheduled));
+}
+
+void Engine::cancel_scheduled(ComponentId owner, std::string_view key, bool all_keys) {
+    for (auto& scheduled : scheduled_) {
+        if (scheduled->owner == owner && (all_keys || scheduled->key == key)) {
+            scheduled->cancelled = true;
+        }
+    }
+}
+
+bool Engine::is_scheduled(ComponentId owner, std::string_view key, bool all_keys) const {
+    return std::any_of(scheduled_.begin(), scheduled_.end(), [&](const auto& scheduled) {
+        return !scheduled->cancelled && scheduled->owner == owner &&
+               (all_keys || scheduled->key == key);
+    });
+}
+
+void Engine::run_scheduled_calls() {
+    const double now = clock_.scaled_now + kClockTolerance;
+    // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
+    const std::uint64_t serial_limit = next_call_serial_;
+    std::vector<ScheduledCall*> due;
+    for (auto& scheduled : scheduled_) {
+        if (!scheduled->cancelled && scheduled->serial < serial_limit && scheduled->due <= now) {
+            due.push_back(scheduled.get());
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const ScheduledCall* a, const ScheduledCall* b) {
+        return a->due != b->due ? a->due < b->due : a->serial < b->serial;
+    });
+    constexpr int kMostRepeatsPerFrame = 1000;
+    for (ScheduledCall* scheduled : due) {
+        for (int repeat = 0; repeat < kMostRepeatsPerFrame; ++repeat) {
+            if (scheduled->cancelled || scheduled->due > now) {
+                break;
+            }
+            Component* owner = resolve(scheduled->owner);
+            if (owner == nullptr) {
+                scheduled->cancelled = true;
+                break;
+            }
+            const bool repeating = scheduled->interval >= 0.0;
+            if (repeating) {
+                scheduled->due += scheduled->interval;
+            } else {
+                scheduled->cancelled = true;
+            }
+            // Copied: the call may cancel itself, and its owner may schedule more.
+            const std::function<void()> call = scheduled->call;
+            guarded(*owner, "delayed call \"" + scheduled->key + "\"", call);
+            if (!repeating || scheduled->interval <= 0.0) {
+                break;  // an interval of 0 repeats once a frame
+            }
+        }
+    }
+    std::erase_if(scheduled_, [](const auto& scheduled) { return scheduled->cancelled; });
+}
+
+void Engine::run_sequences() {
+    const std::size_t count = sequences_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RunningSequence& sequence = *sequences_[i];
+        if (sequence.ended) {
+            continue;
+        }
+        Component* owner = resolve(sequence.owner);
+        if (owner == nullptr) {
+            sequence.ended = true;
+            continue;
+        }
+        bool over = false;
+        try {
+            over = wait_is_over(sequence.handle.promise().wait);
+        } catch (...) {
+            report_fault(*owner, "sequence wait", std::current_exception());
+            sequence.ended = true;
+            continue;
+        }
+        if (over) {
+            resume(sequence, *owner);
+        }
+    }
+    std::erase_if(sequences_, [](const auto& sequence) {
+        if (sequence->ended && !sequence->running) {
+            sequence->handle.destroy();
+            return true;
+        }
+        return false;
+    });
+}
+
+void Engine::run_gui_pass() {
+    gui_.begin_pass();
+    const std::size_t count = gui_components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = gui_components_[i];
+        if (component == nullptr) {
+            continue;
+        }
+        guarded(*component, "on_gui", [&] { component->on_gui(gui_); });
+        if (!component->wants_gui_ && component->gui_slot_ == i) {
+            remove_gui(*component);
+        }
+    }
+    gui_.end_pass();
+}
+
+void Engine::run_pending_loads() {
+    if (pending_loads_.empty()) {
+        return;
+    }
+    std::vector<PendingLoad> loads = std::exchange(pending_loads_, {});
+    const std::string* target = nullptr;
+    std::vector<std::shared_ptr<LoadState>> completed;
+    for (PendingLoad& load : loads) {
+        if (!load.state) {
+            target = &load.scene;
+        } else if (--load.state->frames_left_ <= 0) {
+            target = &load.scene;
+            completed.push_back(load.state);
+        } else {
+            pending_loads_.push_back(load);
+        }
+    }
+    if (target != nullptr) {
+        replace_scene(*target);
+        for (const auto& state : completed) {
+            state->done_ = true;
+        }
+    }
+}
+
+void Engine::reclaim() {
+    if (updatable_holes_ > 0) {
+        std::erase(updatables_, nullptr);
+        for (std::size_t i = 0; i < updatables_.size(); ++i) {
+            updatables_[i]->update_slot_ = i;
+        }
+        updatable_holes_ = 0;
+    }
+    if (gui_holes_ > 0) {
+        std::erase(gui_components_, nullptr);
+        for (std::size_t i = 0; i < gui_components_.size(); ++i) {
+            gui_components_[i]->gui_slot_ = i;
+        }
+        gui_holes_ = 0;
+    }
+    std::erase_if(sequences_, [](const auto& sequence) {
+        if (sequence->ended && !sequence->running) {
+            sequence->handle.destroy();
+            return true;
+        }
+        return false;
+    });
+    for (const auto& object : object_graveyard_) {
+        free_object_slots_.push_back(object->id_.index);
+    }
+    object_graveyard_.clear();
+    component_graveyard_.clear();
+    free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
+                                 freed_component_slots_.end());
+    freed_component_slots_.clear();
+}
+
+}  // namespace sortie::engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/math.hpp"
+
+namespace sortie::engine {
+
+/// One thing drawn by the immediate-mode GUI pass, in reference-canvas units.
+struct GuiCommand {
+    enum class Kind { label, box, button };
+    Kind kind = Kind::label;
+    Rect area;
+    std::string text;
+};
+
+/// The immediate-mode GUI pass: components draw through it each frame; a button reports the click
+/// that landed in it since the previous pass.
+class Gui {
+  public:
+    void label(Rect area, std::string_view text);
+    void box(Rect area, std::string_view text);
+    bool button(Rect area, std::string_view text);
+
+    /// Input side: a click at a reference-canvas point, answered by the next pass.
+    void queue_click(Vec2 point) { clicks_.push_back(point); }
+
+    [[nodiscard]] const std::vector<GuiCommand>& commands() const { return commands_; }
+
+    /// The engine's side of the pass.
+    void begin_pass();
+    void end_pass();
+
+  private:
+    std::vector<GuiCommand> commands_;
+    std::vector<Vec2> clicks_;
+    std::vector<Vec2> clicks_this_pass_;
+};
+
+}  // namespace sortie::engine

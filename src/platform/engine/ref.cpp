@@ -1,0 +1,24 @@
+#include "platform/engine/ref.hpp"
+
+#include "platform/engine/engine.hpp"
+
+namespace sortie::engine {
+
+SceneObject* resolve_object(ObjectId id) {
+    return id ? Engine::current().resolve(id) : nullptr;
+}
+
+Component* resolve_component(ComponentId id) {
+    return id ? Engine::current().resolve(id) : nullptr;
+}
+
+void throw_missing_reference(const char* what) {
+    throw MissingReferenceError(what);
+}
+
+ObjectRef::ObjectRef(const SceneObject* object)
+    : id_(object != nullptr ? object->id() : ObjectId{}) {}
+
+ObjectRef::ObjectRef(const SceneObject& object) : id_(object.id()) {}
+
+}  // namespace sortie::engine

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/handle.hpp"
+#include "platform/engine/transform.hpp"
+
+namespace sortie::engine {
+
+class Engine;
+
+namespace detail {
+std::string demangled_type_name(const std::type_info& type);
+
+template <class T>
+std::string_view component_type_name() {
+    if constexpr (requires { T::kTypeName; }) {
+        return T::kTypeName;
+    } else {
+        static const std::string name = demangled_type_name(typeid(T));
+        return name;
+    }
+}
+}  // namespace detail
+
+/// An object placed in a scene: name, tag, active flag, transform, ordered children and components.
+/// Owned by the engine; game code keeps ObjectRef handles, never pointers, across frames.
+class SceneObject {
+  public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    [[nodiscard]] ObjectId id() const { return id_; }
+    [[nodiscard]] Engine& engine() const { return engine_; }
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    [[nodiscard]] const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    [[nodiscard]] bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+
+    [[nodiscard]] bool active_self() const { return active_self_; }
+    [[nodiscard]] bool active_in_hierarchy() const;
+    /// Shows or hides the object; components below it are enabled or disabled in turn.
+    void set_active(bool active);
+    /// Templates never run and are not found by searches; copies of them are ordinary objects.
+    [[nodiscard]] bool is_template() const;
+    [[nodiscard]] bool destroyed() const { return destroyed_; }
+
+    [[nodiscard]] Transform& transform() { return transform_; }
+    [[nodiscard]] const Transform& transform() const { return transform_; }
+
+    [[nodiscard]] SceneObject* parent() const { return parent_; }
+    [[nodiscard]] SceneObject& root();
+    [[nodiscard]] const std::vector<SceneObject*>& children() const { return children_; }
+    [[nodiscard]] std::size_t child_count() const { return children_.size(); }
+    /// nullptr when out of range.
+    [[nodiscard]] SceneObject* child(std::size_t index) const;
+    /// Re-parents this object, appended after the new parent's children. nullptr makes it a root.
+    void set_parent(SceneObject* parent, bool keep_world_placement = true);
+    /// Finds a descendant by a slash-separated path of names, inactive ones included.
+    [[nodiscard]] SceneObject* find_child(std::string_view path) const;
+    /// Path from the scene root, for messages ("Canvas/LevelComplete").
+    [[nodiscard]] std::string path() const;
+
+    /// Keeps this object's root alive when another scene replaces the current one.
+    void keep_across_loads();
+    [[nodiscard]] bool kept_across_loads() const;
+
+    template <class T>
+    T& add_component() {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto component = std::make_unique<T>();
+        T& added = *component;
+        attach(
+            std::move(component), detail::component_type_name<T>(),
+            +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
+        return added;
+    }
+    /// Adds a component made elsewhere (scene files); `make_blank` builds another of the same kind
+    /// for copies.
+    Component& add_component(std::unique_ptr<Component> component, std::string_view type_name,
+                             std::unique_ptr<Component> (*make_blank)());
+
+    template <class T>
+    [[nodiscard]] T* get_component() const {
+        for (const auto& component : components_) {
+            if (auto* typed = dynamic_cast<T*>(component.get());
+                typed != nullptr && !component->destroyed()) {
+                return typed;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> get_components() const {
+        std::vector<T*> found;
+        for (const auto& component : components_) {
+            if (auto* typed = dynamic_cast<T*>(component.get());
+                typed != nullptr && !component->destroyed()) {
+                found.push_back(typed);
+            }
+        }
+        return found;
+    }
+    /// This object first, then its descendants depth-first.
+    template <class T>
+    [[nodiscard]] T* get_component_in_children(bool include_inactive = false) const {
+        if (!include_inactive && !active_in_hierarchy()) {
+            return nullptr;
+        }
+        if (T* own = get_component<T>(); own != nullptr) {
+            return own;
+        }
+        for (SceneObject* child : children_) {
+            if (T* found = child->get_component_in_children<T>(include_inactive);
+                found != nullptr) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] T* get_component_in_parent() const {
+        for (const SceneObject* at = this; at != nullptr; at = at->parent_) {
+            if (T* found = at->get_component<T>(); found != nullptr) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    /// Components in attachment order, destroyed ones excluded.
+    [[nodiscard]] std::vector<Component*> components() const;
+    /// First component whose type name matches.
+    [[nodiscard]] Component* get_component_by_type_name(std::string_view type_name) const;
+
+  private:
+    friend class Engine;
+
+    SceneObject(Engine& engine, ObjectId id, std::string name);
+    void attach(std::unique_ptr<Component> component, std::string_view type_name,
+                std::unique_ptr<Component> (*make_blank)());
+
+    Engine& engine_;
+    ObjectId id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_self_ = true;
+    bool destroyed_ = false;
+    bool kept_ = false;
+    bool template_root_ = false;
+    Transform transform_;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace sortie::engine

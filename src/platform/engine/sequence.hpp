@@ -1,0 +1,135 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace sortie::engine {
+
+class LoadState;
+
+/// A background scene load; done once the new scene has replaced the old one.
+class LoadOperation {
+  public:
+    LoadOperation() = default;
+    explicit LoadOperation(std::shared_ptr<LoadState> state) : state_(std::move(state)) {}
+
+    [[nodiscard]] bool is_done() const;
+    /// 0 to 1; reaches 1 only when done.
+    [[nodiscard]] float progress() const;
+    [[nodiscard]] bool valid() const { return state_ != nullptr; }
+
+  private:
+    std::shared_ptr<LoadState> state_;
+};
+
+/// What a suspended sequence waits for. Every wait names its clock.
+struct WaitCondition {
+    enum class Kind { next_frame, scaled_time, real_time, condition, load };
+    Kind kind = Kind::next_frame;
+    std::uint64_t suspended_in_frame = 0;
+    double until = 0.0;  ///< On the clock the kind names.
+    std::function<bool()> condition;
+    LoadOperation load;
+};
+
+namespace wait {
+
+struct ScaledSeconds {
+    double seconds;
+};
+struct RealSeconds {
+    double seconds;
+};
+struct NextFrame {};
+struct Until {
+    std::function<bool()> condition;
+};
+struct ForLoad {
+    LoadOperation operation;
+};
+
+/// Seconds of game time: stretched by the time scale, held at scale 0.
+inline ScaledSeconds scaled_seconds(double seconds) {
+    return {seconds};
+}
+/// Seconds of real time: the time scale does not touch them.
+inline RealSeconds real_seconds(double seconds) {
+    return {seconds};
+}
+inline NextFrame next_frame() {
+    return {};
+}
+inline Until until(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
+inline ForLoad for_load(LoadOperation operation) {
+    return {std::move(operation)};
+}
+
+}  // namespace wait
+
+/// A resumable sequence: a coroutine that a component starts. Its first step runs inside the start
+/// call; it resumes between frames after each wait and ends when its component's object is disabled
+/// or destroyed. Move-only, so exactly one owner resumes it.
+class [[nodiscard]] Sequence {
+  public:
+    struct promise_type {
+        WaitCondition wait;
+        std::exception_ptr error;
+
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+
+        struct Awaiter {
+            promise_type& promise;
+            WaitCondition condition;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<>) noexcept;
+            void await_resume() const noexcept {}
+        };
+
+        Awaiter await_transform(wait::ScaledSeconds w);
+        Awaiter await_transform(wait::RealSeconds w);
+        Awaiter await_transform(wait::NextFrame w);
+        Awaiter await_transform(wait::Until w);
+        Awaiter await_transform(wait::ForLoad w);
+    };
+
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence(Sequence&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Sequence& operator=(Sequence&& other) noexcept {
+        if (this != &other) {
+            destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence() { destroy(); }
+
+    /// Hands the coroutine over to its runner.
+    Handle release() { return std::exchange(handle_, {}); }
+
+  private:
+    explicit Sequence(Handle handle) : handle_(handle) {}
+    void destroy() {
+        if (handle_) {
+            handle_.destroy();
+        }
+    }
+
+    Handle handle_;
+};
+
+}  // namespace sortie::engine

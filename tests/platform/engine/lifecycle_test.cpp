@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/errors.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/services.hpp"
+
+namespace sortie::engine {
+namespace {
+
+using sortie::testing::FreshEngineTest;
+
+std::vector<std::string>* g_journal = nullptr;
+
+/// Writes every lifecycle moment it hears into the test's journal.
+class Journal : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "Journal";
+    std::string label = "j";
+
+  protected:
+    void on_create() override { note("create"); }
+    void on_enable() override { note("enable"); }
+    void on_start() override { note("start"); }
+    void on_update() override { note("update"); }
+    void on_disable() override { note("disable"); }
+    void on_destroy() override { note("destroy"); }
+
+  private:
+    void note(const char* moment) const { g_journal->push_back(label + ":" + moment); }
+};
+
+struct Thrower : Component {
+    static constexpr std::string_view kTypeName = "Thrower";
+    void on_update() override { throw std::runtime_error("boom"); }
+};
+
+struct BadIndex : Component {
+    static constexpr std::string_view kTypeName = "BadIndex";
+    std::vector<int> levels{1, 2, 3};
+    void on_start() override { (void)designer_at(levels, 7, "Levels"); }
+};
+
+struct Follower : Component {
+    static constexpr std::string_view kTypeName = "Follower";
+    ObjectRef panel;
+    void on_start() override { panel->set_active(true); }
+};
+
+struct Body : Component {
+    static constexpr std::string_view kTypeName = "Body";
+    ObjectRef marker;
+    ObjectRef outside;
+    std::int32_t hit_points = 0;
+    void describe(Fields& fields) override {
+        fields("marker", marker);
+        fields("outside", outside);
+        fields("hit_points", hit_points);
+    }
+};
+
+class LifecycleTest : public FreshEngineTest {
+  protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        g_journal = &journal;
+    }
+    void TearDown() override {
+        FreshEngineTest::TearDown();
+        g_journal = nullptr;
+    }
+    std::vector<std::string> take() { return std::exchange(journal, {}); }
+
+    std::vector<std::string> journal;
+};
+
+using Moments = std::vector<std::string>;
+
+TEST_F(LifecycleTest, CreationAndEnablingHappenAtOnceFirstRunBeforeTheFirstStep) {
+    SceneObject& object = engine().create_object("Thing");
+    object.add_component<Journal>();
+    EXPECT_EQ(take(), (Moments{"j:create", "j:enable"}));
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"j:start", "j:update"}));
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"j:update"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectDefersCreationUntilItIsShown) {
+    SceneObject& object = engine().create_object("Hidden");
+    object.set_active(false);
+    object.add_component<Journal>();
+    engine().step();
+    EXPECT_TRUE(take().empty());
+    object.set_active(true);
+    EXPECT_EQ(take(), (Moments{"j:create", "j:enable"}));
+    object.set_active(false);
+    EXPECT_EQ(take(), (Moments{"j:disable"}));
+    engine().step();
+    EXPECT_TRUE(take().empty()) << "a hidden object neither starts nor steps";
+}
+
+TEST_F(LifecycleTest, HidingAParentDisablesEverythingBelowIt) {
+    SceneObject& parent = engine().create_object("Parent");
+    SceneObject& child = engine().create_object("Child", &parent);
+    child.add_component<Journal>().label = "child";
+    take();
+    parent.set_active(false);
+    EXPECT_FALSE(child.active_in_hierarchy());
+    EXPECT_EQ(take(), (Moments{"child:disable"}));
+    parent.set_active(true);
+    EXPECT_EQ(take(), (Moments{"child:enable"}));
+}
+
+TEST_F(LifecycleTest, DestroyedObjectTestsAsNotSetInTheSameFrame) {
+    SceneObject& object = engine().create_object("Doomed");
+    auto& journal_component = object.add_component<Journal>();
+    SceneObject& child = engine().create_object("Child", &object);
+    const ObjectRef ref(object);
+    const ObjectRef child_ref(child);
+    const Ref<Journal> component_ref(journal_component);
+    engine().step();
+    take();
+
+    engine().destroy(object);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(child_ref);
+    EXPECT_FALSE(component_ref);
+    EXPECT_EQ(take(), (Moments{"j:disable", "j:destroy"}));
+    EXPECT_EQ(engine().find("Doomed"), nullptr);
+    EXPECT_THROW((void)ref->name(), MissingReferenceError);
+    engine().step();
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(engine().object_count(), 0U);
+}
+
+TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {
+    struct SelfRemover : Component {
+        int steps = 0;
+        void on_update() override {
+            ++steps;
+            object().engine().destroy(*this);
+        }
+    };
+    SceneObject& object = engine().create_object("Mover");
+    auto& remover = object.add_component<SelfRemover>();
+    const Ref<SelfRemover> ref(remover);
+    engine().run_frames(3);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(object.get_component<SelfRemover>(), nullptr);
+    EXPECT_TRUE(ObjectRef(object)) << "the object stays";
+}
+
+TEST_F(LifecycleTest, ThrowingComponentIsReportedAndTheOthersGoOn) {
+    struct Counter : Component {
+        int steps = 0;
+        void on_update() override { ++steps; }
+    };
+    SceneObject& root = engine().create_object("Root");
+    engine().create_object("Bad", &root).add_component<Thrower>();
+    engine().create_object("Index", &root).add_component<BadIndex>();
+    auto& counter = engine().create_object("Good").add_component<Counter>();
+    engine().run_frames(2);
+    EXPECT_EQ(counter.steps, 2);
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0],
+              "[error] BadIndex on \"Root/Index\" failed in on_start: Levels[7] is out of range (3 "
+              "entries)");
+    EXPECT_EQ(lines[1], "[error] Thrower on \"Root/Bad\" failed in on_update: boom");
+    EXPECT_EQ(lines[2], lines[1]);
+}
+
+TEST_F(LifecycleTest, FollowingAnUnsetReferenceBecomesAnErrorLine) {
+    engine().create_object("Menu").add_component<Follower>();
+    engine().step();
+    ASSERT_EQ(log_lines().size(), 1U);
+    EXPECT_EQ(
+        log_lines()[0],
+        "[error] Follower on \"Menu\" failed in on_start: a scene object reference is not set");
+}
+
+TEST_F(LifecycleTest, SearchesSeeActiveObjectsInSceneOrderAndSkipTemplates) {
+    struct Marker : Component {};
+    SceneObject& canvas = engine().create_object("Canvas");
+    SceneObject& panel = engine().create_object("Panel", &canvas);
+    SceneObject& hidden = engine().create_object("Panel", &canvas);
+    hidden.set_active(false);
+    hidden.add_component<Marker>();
+    SceneObject& controller = engine().create_object("Controller");
+    controller.set_tag("GameController");
+    SceneObject& prefab = engine().create_template("Controller");
+    prefab.set_tag("GameController");
+    prefab.add_component<Marker>();
+
+    EXPECT_EQ(engine().find("Panel"), &panel);
+    EXPECT_EQ(engine().find("Canvas/Panel"), &panel);
+    EXPECT_EQ(engine().find("Controller"), &controller);
+    EXPECT_EQ(engine().find_with_tag("GameController"), &controller);
+    EXPECT_EQ(engine().find_object_of_type<Marker>(), nullptr);
+    EXPECT_EQ(engine().find_object_of_type<Marker>(true), hidden.get_component<Marker>());
+    EXPECT_EQ(canvas.find_child("Panel"), &panel);
+    EXPECT_EQ(canvas.find_child("Nope/Panel"), nullptr);
+}
+
+TEST_F(LifecycleTest, CopyOfATemplateRunsAtItsPlaceAndPointsAtItsOwnParts) {
+    SceneObject& world = engine().create_object("World");
+    SceneObject& enemy = engine().create_template("Enemy");
+    SceneObject& marker = engine().create_object("Fifty", &enemy);
+    auto& body = enemy.add_component<Body>();
+    body.marker = marker;
+    body.outside = world;
+    body.hit_points = 120;
+    EXPECT_FALSE(body.is_active_and_enabled()) << "templates never run";
+
+    SceneObject& copy = engine().instantiate(enemy, {1, 0, 2}, Quat::from_euler({0, 90, 0}));
+    auto* copied = copy.get_component<Body>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->is_active_and_enabled());
+    EXPECT_EQ(copied->hit_points, 120);
+    EXPECT_EQ(copied->marker.get(), copy.find_child("Fifty"));
+    EXPECT_EQ(copied->outside.get(), &world);
+    EXPECT_EQ(copy.transform().position(), (Vec3{1, 0, 2}));
+    EXPECT_NEAR(copy.transform().euler_angles().y, 90.0f, 1e-3f);
+    EXPECT_EQ(engine().find("Enemy"), &copy);
+}
+
+TEST_F(LifecycleTest, ReparentingKeepsWorldPlacementAndRefusesCycles) {
+    SceneObject& a = engine().create_object("A");
+    SceneObject& b = engine().create_object("B", &a);
+    a.set_parent(&b);
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(log_lines().size(), 1U);
+    b.transform().set_local_position({0, 0, 5});
+    SceneObject& c = engine().create_object("C");
+    c.transform().set_position({1, 1, 1});
+    c.set_parent(&b, true);
+    EXPECT_EQ(c.transform().position(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(c.path(), "A/B/C");
+}
+
+}  // namespace
+}  // namespace sortie::engine

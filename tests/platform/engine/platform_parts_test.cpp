@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/engine/services.hpp"
+
+namespace sortie::engine {
+namespace {
+
+using sortie::testing::FreshEngineTest;
+
+TEST(RandomSourceTest, DrawsStayInRangeAndRepeatForASeed) {
+    RandomSource a(7);
+    RandomSource b(7);
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int draw = a.range(4);
+        ASSERT_EQ(draw, b.range(4));
+        ASSERT_GE(draw, 0);
+        ASSERT_LT(draw, 4);
+        seen.insert(draw);
+        const float value = a.value();
+        ASSERT_EQ(value, b.value());
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LE(value, 1.0f);
+    }
+    EXPECT_EQ(seen.size(), 4U);
+    EXPECT_EQ(a.range(0), 0);
+    EXPECT_EQ(a.range(-3), 0);
+}
+
+TEST(QuatTest, EulerAnglesRoundTripAndRotateAsExpected) {
+    for (const Vec3 angles :
+         {Vec3{0, 90, 0}, Vec3{30, 45, 60}, Vec3{10, 350, 0}, Vec3{0, 0, 270}}) {
+        const Vec3 back = Quat::from_euler(angles).to_euler();
+        EXPECT_NEAR(back.x, angles.x, 1e-3f);
+        EXPECT_NEAR(back.y, angles.y, 1e-3f);
+        EXPECT_NEAR(back.z, angles.z, 1e-3f);
+    }
+    const Vec3 turned = Quat::from_euler({0, 90, 0}) * Vec3{0, 0, 1};
+    EXPECT_NEAR(turned.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.0f, 1e-5f);
+}
+
+TEST(CurveTest, ConstantLinearAndClampedEnds) {
+    EXPECT_FLOAT_EQ(Curve::constant(1.1f).evaluate(0.7f), 1.1f);
+    const Curve ramp = Curve::linear({{0.0f, 0.0f}, {1.0f, 2.0f}});
+    EXPECT_FLOAT_EQ(ramp.evaluate(0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(ramp.evaluate(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(ramp.evaluate(3.0f), 2.0f);
+    EXPECT_FLOAT_EQ(Curve().evaluate(0.5f), 0.0f);
+}
+
+struct Selector : Component {
+    static constexpr std::string_view kTypeName = "Selector";
+    std::vector<std::string> calls;
+    void describe(Fields& fields) override {
+        fields.handler("Next", [this] { calls.push_back("Next"); });
+        fields.handler("PlayLevel", [this](std::int32_t level) {
+            calls.push_back("PlayLevel " + std::to_string(level));
+        });
+        fields.handler("SetText",
+                       [this](const std::string& text) { calls.push_back("SetText " + text); });
+        fields.handler("Volume",
+                       [this](float v) { calls.push_back("Volume " + std::to_string(v)); });
+    }
+};
+
+class PlatformPartsTest : public FreshEngineTest {};
+
+TEST_F(PlatformPartsTest, WorkPostedFromAnotherThreadRunsAtTheStartOfTheNextFrame) {
+    int delivered = 0;
+    std::thread sdk([queue = engine().main_thread(), &delivered] {
+        queue->post([&delivered] { ++delivered; });
+    });
+    sdk.join();
+    EXPECT_EQ(delivered, 0);
+    engine().step();
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(PlatformPartsTest, ContactIsHeardOnceWhenCollidersBeginToOverlap) {
+    struct Toucher : Component {
+        std::vector<std::string> touched;
+        void on_contact(const Contact& contact) override {
+            touched.push_back(contact.other->name());
+        }
+    };
+    SceneObject& player = engine().create_object("Player");
+    player.add_component<Collider>().radius = 1.0f;
+    auto& toucher = player.add_component<Toucher>();
+    SceneObject& pickup = engine().create_object("Pickup");
+    pickup.add_component<Collider>().radius = 1.0f;
+    pickup.transform().set_position({5, 0, 0});
+    engine().step();
+    EXPECT_TRUE(toucher.touched.empty());
+    pickup.transform().set_position({1.5f, 0, 0});
+    engine().run_frames(3);
+    EXPECT_EQ(toucher.touched, (std::vector<std::string>{"Pickup"}));
+    pickup.transform().set_position({5, 0, 0});
+    engine().step();
+    pickup.transform().set_position({0, 0, 0});
+    engine().step();
+    EXPECT_EQ(toucher.touched.size(), 2U);
+}
+
+TEST_F(PlatformPartsTest, GuiPassDrawsAndAnswersClicks) {
+    struct Panel : Component {
+        int presses = 0;
+        void on_gui(Gui& gui) override {
+            gui.label({0, 0, 100, 20}, "Formation");
+            if (gui.button({0, 30, 100, 20}, "Switch")) {
+                ++presses;
+            }
+        }
+    };
+    auto& panel = engine().create_object("Panel").add_component<Panel>();
+    engine().step();
+    ASSERT_EQ(engine().gui().commands().size(), 2U);
+    engine().gui().queue_click({10, 35});
+    engine().gui().queue_click({10, 5});
+    engine().step();
+    engine().step();
+    EXPECT_EQ(panel.presses, 1);
+}
+
+TEST_F(PlatformPartsTest, HandlersAreCalledByNameWithTheirArgument) {
+    auto& selector = engine().create_object("Selector").add_component<Selector>();
+    std::string error;
+    EXPECT_TRUE(invoke_handler(selector, "Next", {}, &error));
+    EXPECT_TRUE(invoke_handler(selector, "PlayLevel", std::int32_t{4}, &error));
+    EXPECT_TRUE(invoke_handler(selector, "SetText", std::string("12"), &error));
+    EXPECT_TRUE(invoke_handler(selector, "Volume", std::int32_t{1}, &error))
+        << "a whole number fits a float";
+    EXPECT_EQ(selector.calls,
+              (std::vector<std::string>{"Next", "PlayLevel 4", "SetText 12", "Volume 1.000000"}));
+
+    EXPECT_FALSE(invoke_handler(selector, "Missing", {}, &error));
+    EXPECT_EQ(error, "Selector has no handler \"Missing\"");
+    EXPECT_FALSE(invoke_handler(selector, "PlayLevel", std::string("four"), &error));
+    EXPECT_EQ(error, "Selector.PlayLevel takes an int, not a string");
+    EXPECT_EQ(selector.calls.size(), 4U);
+}
+
+TEST_F(PlatformPartsTest, SoundsAreRecordedAndTheListenerIsGlobal) {
+    auto& source = engine().create_object("FX").add_component<AudioSource>();
+    source.play_one_shot(SoundClip{"LevelComplete"}, 0.5f);
+    source.play();  // no clip: nothing
+    AudioListener::set_paused(true);
+    AudioListener::set_volume(0.0f);
+    ASSERT_EQ(engine().audio().plays().size(), 1U);
+    EXPECT_EQ(engine().audio().plays()[0].clip, "LevelComplete");
+    EXPECT_FLOAT_EQ(engine().audio().plays()[0].volume, 0.5f);
+    EXPECT_TRUE(AudioListener::paused());
+}
+
+TEST_F(PlatformPartsTest, ResetGivesFreshClassWideValues) {
+    static int class_wide = 0;
+    static const bool registered = Engine::register_class_wide_reset([] { class_wide = 0; });
+    ASSERT_TRUE(registered);
+    class_wide = 5;
+    Time::set_scale(0.0f);
+    Engine::reset();
+    EXPECT_EQ(class_wide, 0);
+    EXPECT_EQ(Time::scale(), 1.0f);
+    EXPECT_EQ(Time::frame(), 0U);
+}
+
+}  // namespace
+}  // namespace sortie::engine
