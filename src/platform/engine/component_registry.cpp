@@ -1,0 +1,71 @@
+#include "platform/engine/component_registry.hpp"
+
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "platform/engine/audio.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace sortie::engine {
+namespace {
+
+// A component keeps its type name as a view, and may outlive the registry that made it, so names
+// live for the whole process. Set nodes never move.
+std::string_view lasting_type_name(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> names;
+    const std::lock_guard lock(mutex);
+    auto it = names.find(name);
+    if (it == names.end()) {
+        it = names.emplace(name).first;
+    }
+    return *it;
+}
+
+}  // namespace
+
+void ComponentRegistry::add(std::string name, Factory factory) {
+    if (factory == nullptr) {
+        throw std::invalid_argument("component type \"" + name + "\" needs a factory");
+    }
+    factories_.insert_or_assign(std::move(name), factory);
+}
+
+bool ComponentRegistry::contains(std::string_view name) const {
+    return factories_.find(name) != factories_.end();
+}
+
+std::vector<std::string> ComponentRegistry::names() const {
+    std::vector<std::string> all;
+    all.reserve(factories_.size());
+    for (const auto& [name, factory] : factories_) {
+        all.push_back(name);
+    }
+    return all;
+}
+
+Component& ComponentRegistry::add_to(SceneObject& object, std::string_view name) const {
+    const auto it = factories_.find(name);
+    if (it == factories_.end()) {
+        throw std::invalid_argument("no component type named \"" + std::string(name) + "\"");
+    }
+    return object.add_component(it->second(), lasting_type_name(name), it->second);
+}
+
+void register_engine_components(ComponentRegistry& registry) {
+    registry.add<AudioSource>();
+    registry.add<Collider>();
+    registry.add<RectTransform>();
+    registry.add<Canvas>();
+    registry.add<CanvasScaler>();
+    registry.add<Text>();
+    registry.add<Image>();
+    registry.add<Slider>();
+    registry.add<CanvasGroup>();
+    registry.add<Button>();
+}
+
+}  // namespace sortie::engine

@@ -1,0 +1,397 @@
+#include "platform/engine/scene_file.hpp"
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/field_json.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/storage/files.hpp"
+#include "platform/storage/json.hpp"
+
+namespace sortie::engine {
+namespace {
+
+using storage::Json;
+
+// Object trees deeper than this are refused rather than risk the stack on a malformed file.
+constexpr int kMaxDepth = 128;
+
+std::optional<Vec3> as_vec3(const Json& json) {
+    if (!json.is_array() || json.size() != 3) {
+        return std::nullopt;
+    }
+    std::array<float, 3> parts{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!json[i].is_number()) {
+            return std::nullopt;
+        }
+        const auto value = json[i].get<double>();
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+            return std::nullopt;
+        }
+        parts[i] = static_cast<float>(value);
+    }
+    return Vec3{parts[0], parts[1], parts[2]};
+}
+
+/// A reference as written in a scene file: "[@]path[:Type]".
+struct ReferenceText {
+    bool in_template = false;
+    std::string_view path;
+    std::string_view type;
+};
+
+std::optional<ReferenceText> parse_reference(const Json& json, std::string& error) {
+    if (!json.is_string()) {
+        error = "expected an object path (or null), got a " + std::string(json.type_name());
+        return std::nullopt;
+    }
+    const std::string& written = json.get_ref<const std::string&>();
+    std::string_view text = written;
+    ReferenceText reference;
+    if (text.starts_with('@')) {
+        reference.in_template = true;
+        text.remove_prefix(1);
+    }
+    bool names_type = false;
+    // Type names never hold '/', so a colon followed by one belongs to an object name.
+    if (const auto colon = text.rfind(':');
+        colon != std::string_view::npos && text.find('/', colon) == std::string_view::npos) {
+        names_type = true;
+        reference.type = text.substr(colon + 1);
+        text = text.substr(0, colon);
+    }
+    reference.path = text;
+    if (reference.path.empty() || (names_type && reference.type.empty())) {
+        error = "\"" + written +
+                "\" is not a reference: expected \"path\", \"path:Type\" or \"@Template/path\"";
+        return std::nullopt;
+    }
+    return reference;
+}
+
+struct PendingComponent {
+    Component* component;
+    std::string object_path;
+    Json fields;
+};
+
+/// One load of one file: creates everything first, then reads fields, so references may point
+/// anywhere in the file.
+class SceneFileLoader {
+  public:
+    SceneFileLoader(Engine& engine, std::string file, const ComponentRegistry& registry)
+        : engine_(engine), file_(std::move(file)), registry_(registry) {}
+
+    std::vector<ContentError> load(const Json& document) {
+        if (!document.is_object()) {
+            report("", "", "a scene file is a JSON object with \"objects\" and \"templates\"");
+            return std::move(errors_);
+        }
+        const Engine::ConstructionBatch batch(engine_);
+        for (const auto& [key, value] : document.items()) {
+            if (key != "objects" && key != "templates") {
+                report("", key, "unknown member");
+            }
+        }
+        build_list(document, "objects", nullptr, "", false, 0);
+        build_list(document, "templates", nullptr, "", true, 0);
+        read_all_fields();
+        return std::move(errors_);
+    }
+
+    void report(std::string object_path, std::string field, std::string message) {
+        errors_.push_back({file_, std::move(object_path), std::move(field), std::move(message)});
+    }
+
+    std::vector<ContentError> take_errors() { return std::move(errors_); }
+
+  private:
+    void build_list(const Json& owner, const char* member, SceneObject* parent,
+                    const std::string& owner_path, bool templates, int depth) {
+        const auto it = owner.find(member);
+        if (it == owner.end()) {
+            return;
+        }
+        if (!it->is_array()) {
+            report(owner_path, member, "expected an array of objects");
+            return;
+        }
+        if (depth > kMaxDepth) {
+            report(owner_path, member,
+                   "objects are nested more than " + std::to_string(kMaxDepth) + " deep");
+            return;
+        }
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            build_object((*it)[i], parent, owner_path,
+                         std::string(member) + "[" + std::to_string(i) + "]", templates, depth);
+        }
+    }
+
+    void build_object(const Json& form, SceneObject* parent, const std::string& parent_path,
+                      const std::string& place, bool templates, int depth) {
+        if (!form.is_object()) {
+            report(parent_path, place, "expected an object form");
+            return;
+        }
+        const auto name = form.find("name");
+        if (name == form.end() || !name->is_string()) {
+            report(parent_path, place, "an object needs a \"name\" string");
+            return;
+        }
+        const std::string& object_name = name->get_ref<const std::string&>();
+        SceneObject& object = parent == nullptr && templates
+                                  ? engine_.create_template(object_name)
+                                  : engine_.create_object(object_name, parent);
+        if (parent == nullptr) {
+            (templates ? templates_ : roots_).push_back(&object);
+        }
+        const std::string path = object.path();
+        if (object_name.empty() || object_name.find_first_of("/:") != std::string::npos) {
+            report(path, "name",
+                   "an object name must be non-empty, without '/' or ':', to be referenced");
+        }
+        for (const auto& [key, value] : form.items()) {
+            if (key == "tag") {
+                if (value.is_string()) {
+                    object.set_tag(value.get<std::string>());
+                } else {
+                    report(path, key, "expected a string");
+                }
+            } else if (key == "active") {
+                if (value.is_boolean()) {
+                    object.set_active(value.get<bool>());
+                } else {
+                    report(path, key, "expected a bool");
+                }
+            } else if (key == "position" || key == "rotation") {
+                const auto vector = as_vec3(value);
+                if (!vector) {
+                    report(path, key, "expected [x, y, z]");
+                } else if (key == "position") {
+                    object.transform().set_local_position(*vector);
+                } else {
+                    object.transform().set_local_euler_angles(*vector);
+                }
+            } else if (key != "name" && key != "components" && key != "children") {
+                report(path, key, "unknown member");
+            }
+        }
+        build_components(form, object, path);
+        build_list(form, "children", &object, path, templates, depth + 1);
+    }
+
+    void build_components(const Json& form, SceneObject& object, const std::string& path) {
+        const auto list = form.find("components");
+        if (list == form.end()) {
+            return;
+        }
+        if (!list->is_array()) {
+            report(path, "components", "expected an array of components");
+            return;
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Json& entry = (*list)[i];
+            const std::string place = "components[" + std::to_string(i) + "]";
+            const auto type = entry.is_object() ? entry.find("type") : entry.end();
+            if (!entry.is_object() || type == entry.end() || !type->is_string()) {
+                report(path, place, "a component is an object with a \"type\" string");
+                continue;
+            }
+            const std::string& type_name = type->get_ref<const std::string&>();
+            if (!registry_.contains(type_name)) {
+                report(path, type_name, "unknown component type");
+                continue;
+            }
+            Component& component = registry_.add_to(object, type_name);
+            Json fields = Json::object();
+            for (const auto& [key, value] : entry.items()) {
+                if (key == "type") {
+                    continue;
+                }
+                if (key != "enabled") {
+                    fields[key] = value;
+                } else if (value.is_boolean()) {
+                    component.set_enabled(value.get<bool>());
+                } else {
+                    report(path, type_name + ".enabled", "expected a bool");
+                }
+            }
+            pending_.push_back({&component, path, std::move(fields)});
+        }
+    }
+
+    void read_all_fields() {
+        const ReferenceCodec codec = make_codec();
+        for (const PendingComponent& pending : pending_) {
+            const std::string type_name(pending.component->type_name());
+            std::vector<FieldError> field_errors;
+            try {
+                read_fields(*pending.component, pending.fields, codec, field_errors);
+            } catch (const std::exception& e) {
+                report(pending.object_path, type_name,
+                       std::string("its fields could not be read: ") + e.what());
+            }
+            for (FieldError& error : field_errors) {
+                report(pending.object_path,
+                       error.field.empty() ? type_name : type_name + "." + error.field,
+                       std::move(error.message));
+            }
+        }
+    }
+
+    [[nodiscard]] SceneObject* find(const ReferenceText& reference, std::string& error) const {
+        const std::string_view path = reference.path;
+        const auto slash = path.find('/');
+        const std::string_view root_name = path.substr(0, slash);
+        const std::string_view rest =
+            slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        for (SceneObject* root : reference.in_template ? templates_ : roots_) {
+            if (root->name() != root_name) {
+                continue;
+            }
+            if (slash == std::string_view::npos) {
+                return root;
+            }
+            if (SceneObject* found = root->find_child(rest); found != nullptr) {
+                return found;
+            }
+        }
+        error = std::string("no object \"") + (reference.in_template ? "@" : "") +
+                std::string(path) + "\" in this file";
+        return nullptr;
+    }
+
+    [[nodiscard]] ReferenceCodec make_codec() const {
+        ReferenceCodec codec;
+        codec.write_object = [](const SceneObject* object) -> Json { return object->path(); };
+        codec.write_component = [](const Component* component) -> Json {
+            return component->object().path() + ":" + std::string(component->type_name());
+        };
+        codec.read_object = [this](const Json& json, std::string& error) -> SceneObject* {
+            const auto reference = parse_reference(json, error);
+            if (!reference) {
+                return nullptr;
+            }
+            if (!reference->type.empty()) {
+                error = "names a component where an object is expected";
+                return nullptr;
+            }
+            return find(*reference, error);
+        };
+        // A bare path gives no component here; the field reader then takes the object's first
+        // component of the field's type.
+        codec.read_component = [this](const Json& json, std::string& error) -> Component* {
+            const auto reference = parse_reference(json, error);
+            if (!reference) {
+                return nullptr;
+            }
+            SceneObject* object = find(*reference, error);
+            if (object == nullptr) {
+                return nullptr;
+            }
+            if (reference->type.empty()) {
+                error = "names an object, not a component";
+                return nullptr;
+            }
+            Component* component = object->get_component_by_type_name(reference->type);
+            if (component == nullptr) {
+                error = "\"" + object->path() + "\" has no " + std::string(reference->type);
+            }
+            return component;
+        };
+        return codec;
+    }
+
+    Engine& engine_;
+    std::string file_;
+    const ComponentRegistry& registry_;
+    std::vector<ContentError> errors_;
+    std::vector<SceneObject*> roots_;
+    std::vector<SceneObject*> templates_;
+    std::vector<PendingComponent> pending_;
+};
+
+}  // namespace
+
+std::string to_string(const ContentError& error) {
+    std::string text;
+    for (const std::string* part : {&error.file, &error.object_path, &error.field}) {
+        if (!part->empty()) {
+            text += *part + ": ";
+        }
+    }
+    return text + error.message;
+}
+
+std::vector<ContentError> load_scene_file(Engine& engine, const std::filesystem::path& file,
+                                          const ComponentRegistry& registry) {
+    SceneFileLoader loader(engine, file.generic_string(), registry);
+    try {
+        const std::optional<std::string> text = storage::read_file(file);
+        if (!text) {
+            loader.report("", "", "the file does not exist");
+            return loader.take_errors();
+        }
+        std::string parse_error;
+        const std::optional<Json> document = storage::parse_json(*text, &parse_error);
+        if (!document) {
+            loader.report("", "", "invalid JSON: " + parse_error);
+            return loader.take_errors();
+        }
+        return loader.load(*document);
+    } catch (const std::exception& e) {
+        loader.report("", "", std::string("cannot be loaded: ") + e.what());
+        return loader.take_errors();
+    }
+}
+
+bool is_valid_scene_name(std::string_view name) {
+    if (name.empty() || name.starts_with('.') || name.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool letter_or_digit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit && c != '_' && c != '-' && c != '.' && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+SceneFileSource::SceneFileSource(std::filesystem::path directory, ComponentRegistry registry)
+    : directory_(std::move(directory)), registry_(std::move(registry)) {}
+
+std::filesystem::path SceneFileSource::file_of(std::string_view name) const {
+    return directory_ / (std::string(name) + ".json");
+}
+
+bool SceneFileSource::has(std::string_view name) const {
+    if (!is_valid_scene_name(name)) {
+        return false;
+    }
+    try {
+        return storage::file_exists(file_of(name));
+    } catch (const std::exception&) {
+        return true;  // something is there but cannot be looked at; the load says why
+    }
+}
+
+void SceneFileSource::build(Engine& engine, std::string_view name) const {
+    if (!is_valid_scene_name(name)) {
+        engine.logger().error("Scene \"" + std::string(name) +
+                              "\" cannot be loaded: a scene name is a plain file name");
+        return;
+    }
+    for (const ContentError& error : load_scene_file(engine, file_of(name), registry_)) {
+        engine.logger().error(to_string(error));
+    }
+}
+
+}  // namespace sortie::engine
