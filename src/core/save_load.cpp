@@ -1,0 +1,229 @@
+#include "core/save_load.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/services.hpp"
+#include "platform/storage/files.hpp"
+#include "platform/storage/sha256.hpp"
+
+namespace sortie::core {
+namespace {
+
+// Set when the last load met a file it could not read or keep aside: that file is left for the
+// player to recover, so nothing may be saved over it until a later load finds it readable or gone.
+bool save_file_held_back = false;
+
+const bool registered =
+    engine::Engine::register_class_wide_reset([] { save_file_held_back = false; });
+
+std::string text_without_digest(SaveData record) {
+    record.hashOfSaveData.clear();
+    return storage::render_json(to_json(record));
+}
+
+std::string digest_of(const SaveData& record) {
+    return SaveLoad::HashGenerator(text_without_digest(record));
+}
+
+/// Reads `bytes` over `record`; false with the reason when they are not a save record.
+bool read_record(std::string_view bytes, SaveData& record, std::string& problem) {
+    std::string parse_error;
+    const std::optional<storage::Json> json = storage::parse_json(bytes, &parse_error);
+    if (!json) {
+        problem = "not valid JSON: " + parse_error;
+        return false;
+    }
+    return read_json(*json, record, problem);
+}
+
+// Without a data directory the file would land in whatever the working directory happens to be.
+bool has_data_directory(std::string_view operation) {
+    if (engine::Application::data_path().empty()) {
+        engine::Log::error("SaveLoad." + std::string(operation) +
+                           ": the application has no data directory, the save file is not touched");
+        return false;
+    }
+    return true;
+}
+
+std::string utc_timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+/// Copies the bytes of an unreadable save file to a name of their own beside it. Returns that name,
+/// or nullopt with the reason in `problem`.
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path,
+                                                std::string_view bytes, std::string& problem) {
+    const std::string stem = path.filename().string() + ".unreadable-" + utc_timestamp();
+    constexpr int kAttempts = 100;
+    try {
+        for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+            std::filesystem::path aside = path;
+            aside.replace_filename(attempt == 1 ? stem : stem + "-" + std::to_string(attempt));
+            // A dangling link counts as taken: writing would replace it.
+            std::error_code ignored;
+            if (std::filesystem::exists(std::filesystem::symlink_status(aside, ignored))) {
+                continue;
+            }
+            storage::write_file_atomic(aside, bytes);
+            return aside;
+        }
+        problem = "every name tried beside it is taken";
+    } catch (const std::exception& error) {
+        problem = error.what();
+    }
+    return std::nullopt;
+}
+
+void reset_to_new_game() {
+    SaveData::Instance = std::make_unique<SaveData>();
+    SaveLoad::DeleteProgress();
+    SaveLoad::SaveProgress();
+    engine::Log::warning("Save file modification detected, Resetting your progress !");
+}
+
+}  // namespace
+
+std::string SaveLoad::GetSavePath() {
+    return (engine::Application::data_path() / kSaveFileName).string();
+}
+
+SaveData SaveLoad::SaveObjectCreator() {
+    SaveData copy = SaveData::Instance ? *SaveData::Instance : SaveData{};
+    copy.hashOfSaveData.clear();
+    return copy;
+}
+
+std::string SaveLoad::SaveObjectJSON() {
+    return storage::render_json(to_json(SaveObjectCreator()));
+}
+
+std::string SaveLoad::HashGenerator(const std::string& saveContent) {
+    return storage::sha256_hex(saveContent);
+}
+
+void SaveLoad::SaveProgress() {
+    if (!has_data_directory("SaveProgress")) {
+        return;
+    }
+    if (!SaveData::Instance) {
+        engine::Log::error(
+            "SaveLoad.SaveProgress: there is no current save record, nothing is written");
+        return;
+    }
+    if (save_file_held_back) {
+        engine::Log::error("SaveLoad.SaveProgress: not saved, the save file " + GetSavePath() +
+                           " could not be read and is kept as it is for recovery");
+        return;
+    }
+    try {
+        SaveData::Instance->hashOfSaveData = HashGenerator(SaveObjectJSON());
+        storage::write_file_atomic(GetSavePath(),
+                                   storage::render_json(to_json(*SaveData::Instance)));
+    } catch (const std::exception& error) {
+        engine::Log::error(std::string("Save file could not be written: ") + error.what());
+    }
+}
+
+void SaveLoad::LoadProgress() {
+    if (!has_data_directory("LoadProgress")) {
+        return;
+    }
+    if (!SaveData::Instance) {
+        SaveData::Instance = std::make_unique<SaveData>();
+    }
+    const std::string path = GetSavePath();
+    save_file_held_back = false;
+    try {
+        const std::optional<std::string> bytes = storage::read_file(path);
+        if (!bytes) {
+            engine::Log::info("New Game Creation Successful --> " + path);
+            SaveProgress();
+            return;
+        }
+        std::string problem;
+        const bool readable = read_record(*bytes, *SaveData::Instance, problem);
+        if (!readable) {
+            std::string aside_problem;
+            const auto aside = keep_aside(path, *bytes, aside_problem);
+            if (!aside) {
+                save_file_held_back = true;
+                engine::Log::error(
+                    "Save file " + path + " is unreadable (" + problem +
+                    ") and could not be kept aside (" + aside_problem +
+                    "); it is left as it is and this session starts from the defaults");
+                return;
+            }
+            engine::Log::error("Save file " + path + " is unreadable (" + problem +
+                               "); its contents were kept in " + aside->string());
+        }
+        if (!readable || digest_of(*SaveData::Instance) != SaveData::Instance->hashOfSaveData) {
+            reset_to_new_game();
+        }
+        engine::Log::info("Game Load Successful --> " + path);
+    } catch (const std::exception& error) {
+        save_file_held_back = true;
+        engine::Log::error("Save file " + path + " could not be read (" + error.what() +
+                           "); it is left as it is and this session starts from the defaults");
+    }
+}
+
+void SaveLoad::DeleteProgress() {
+    if (!has_data_directory("DeleteProgress")) {
+        return;
+    }
+    try {
+        if (const std::string path = GetSavePath(); storage::file_exists(path)) {
+            storage::delete_file(path);
+        }
+    } catch (const std::exception& error) {
+        engine::Log::error(std::string("Save file could not be deleted: ") + error.what());
+    }
+}
+
+SaveInspection SaveLoad::Inspect(const std::filesystem::path& path) {
+    SaveInspection inspection;
+    inspection.path = path;
+    std::optional<std::string> bytes;
+    try {
+        bytes = storage::read_file(path);
+    } catch (const std::exception& error) {
+        std::error_code ignored;
+        inspection.exists = std::filesystem::exists(path, ignored);
+        if (inspection.exists) {
+            inspection.verified = false;
+        }
+        inspection.problem = error.what();
+        return inspection;
+    }
+    if (!bytes) {
+        return inspection;
+    }
+    inspection.exists = true;
+    inspection.verified = false;
+    SaveData record;
+    if (!read_record(*bytes, record, inspection.problem)) {
+        return inspection;
+    }
+    inspection.record = to_json(record);
+    try {
+        inspection.verified = digest_of(record) == record.hashOfSaveData;
+    } catch (const std::exception& error) {
+        inspection.problem = error.what();
+    }
+    return inspection;
+}
+
+}  // namespace sortie::core
