@@ -1,0 +1,188 @@
+#include "app/command.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/storage/preference_store.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandRun result;
+    result.status = run_command(std::move(args), out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Every file below `dir` with its bytes, to show a command changed nothing.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    if (fs::exists(dir)) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            files[entry.path().string()] = entry.is_regular_file() ? read_text(entry.path()) : "";
+        }
+    }
+    return files;
+}
+
+class CommandTest : public ::testing::Test {
+  protected:
+    [[nodiscard]] std::string data_dir() const { return (temp_ / "data").string(); }
+    [[nodiscard]] fs::path save_file() const { return temp_ / "data" / "SavedGame.json"; }
+
+    [[nodiscard]] nlohmann::ordered_json state_json() const {
+        const CommandRun state = run({"state", "--json", "--data-dir", data_dir()});
+        EXPECT_EQ(state.status, 0) << state.err;
+        return nlohmann::ordered_json::parse(state.out);
+    }
+
+    testing::TempDir temp_;
+};
+
+TEST_F(CommandTest, StateOfAFreshDataDirectoryCreatesNothing) {
+    const nlohmann::ordered_json state = state_json();
+
+    EXPECT_FALSE(fs::exists(data_dir()));
+    EXPECT_EQ(state["data_dir"], data_dir());
+    EXPECT_EQ(state["save"]["path"], save_file().string());
+    EXPECT_TRUE(state["save"]["verified"].is_null());
+    EXPECT_TRUE(state["save"]["record"].is_null());
+    const auto& preferences = state["preferences"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : preferences.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"coins", "Currentlevel", "Gun1", "Gun2", "Gun3",
+                                              "Gun4", "Gun5", "Gun6", "Gun7", "SelectedGun",
+                                              "Muted", "Currentlevelsss", "GDPR"}));
+    EXPECT_EQ(preferences["coins"], 0);
+    EXPECT_EQ(preferences["GDPR"], 1);
+}
+
+TEST_F(CommandTest, StartUpCreatesTheSessionAndStateSeesItWithoutTouchingIt) {
+    const CommandRun first = run({"--data-dir", data_dir()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("Save file created"));
+    EXPECT_THAT(first.out, HasSubstr("The game window and the autoplay bot are not built yet; this "
+                                     "run set up the session and stopped."));
+    EXPECT_THAT(read_text(temp_ / "data" / "sortie.log"),
+                HasSubstr("[info] New Game Creation Successful --> " + save_file().string()));
+
+    const auto before = snapshot(data_dir());
+    const nlohmann::ordered_json state = state_json();
+    const CommandRun text = run({"state", "--data-dir", data_dir()});
+    EXPECT_EQ(snapshot(data_dir()), before);
+
+    EXPECT_EQ(state["save"]["verified"], true);
+    EXPECT_EQ(state["save"]["record"]["Level"], 1);
+    EXPECT_EQ(state["save"]["record"]["Modes"], 2);
+    EXPECT_THAT(text.out, HasSubstr("digest verifies"));
+    EXPECT_THAT(text.out, HasSubstr("coins: 0 (not stored)"));
+
+    const CommandRun second = run({"--data-dir", data_dir()});
+    EXPECT_THAT(second.out, HasSubstr("Save file loaded"));
+}
+
+TEST_F(CommandTest, StateReportsAHandEditWithoutRepairingIt) {
+    ASSERT_EQ(run({"--data-dir", data_dir()}).status, 0);
+    std::string text = read_text(save_file());
+    text.replace(text.find("\"Level2\": 1"), 11, "\"Level2\": 9");
+    std::ofstream(save_file(), std::ios::binary) << text;
+
+    const nlohmann::ordered_json state = state_json();
+    EXPECT_EQ(state["save"]["verified"], false);
+    EXPECT_EQ(state["save"]["record"]["Level2"], 9);
+    EXPECT_EQ(read_text(save_file()), text);
+
+    const CommandRun start = run({"--data-dir", data_dir()});
+    EXPECT_THAT(start.out, HasSubstr("Save file reset"));
+    EXPECT_EQ(state_json()["save"]["verified"], true);
+}
+
+TEST_F(CommandTest, StateListsStoredPreferencesAfterTheKnownOnes) {
+    fs::create_directory(data_dir());
+    {
+        auto store = storage::PreferenceStore::open(temp_ / "data" / "prefs.sqlite3");
+        store.set_int("coins", 250);
+        store.set_int("GDPR", 0);
+        store.set_string("kit.Sensitivity", "high");
+    }
+
+    const nlohmann::ordered_json state = state_json();
+    const CommandRun text = run({"state", "--data-dir", data_dir()});
+
+    const auto& preferences = state["preferences"];
+    EXPECT_EQ(preferences["coins"], 250);
+    EXPECT_EQ(preferences["GDPR"], 0);
+    EXPECT_EQ(preferences["kit.Sensitivity"], "high");
+    EXPECT_EQ(preferences.back(), "high");  // other keys follow the known ones
+    EXPECT_THAT(text.out, HasSubstr("coins: 250\n"));
+    EXPECT_THAT(text.out, HasSubstr("Muted: 0 (not stored)\n"));
+    EXPECT_THAT(text.out, HasSubstr("kit.Sensitivity: \"high\"\n"));
+}
+
+TEST_F(CommandTest, UsageAndExitStatuses) {
+    const CommandRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("state"));
+    EXPECT_THAT(help.out, HasSubstr("--data-dir"));
+
+    const CommandRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "sortie 0.1.0\n");
+
+    const CommandRun unknown = run({"--no-such-option", "--data-dir", data_dir()});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("--no-such-option"));
+    EXPECT_EQ(run({"state", "--bogus"}).status, 2);
+    EXPECT_FALSE(fs::exists(data_dir()));
+
+    // --data-dir goes before or after the command word.
+    EXPECT_EQ(run({"--data-dir", data_dir(), "state"}).status, 0);
+    EXPECT_EQ(run({"state", "--data-dir", data_dir()}).status, 0);
+}
+
+TEST_F(CommandTest, DataDirectoryThatCannotBeMadeFails) {
+    const fs::path blocker = temp_ / "blocker";
+    std::ofstream(blocker) << "a file, not a directory";
+
+    const CommandRun start = run({"--data-dir", (blocker / "data").string()});
+
+    EXPECT_EQ(start.status, 1);
+    EXPECT_THAT(start.err, HasSubstr((blocker / "data").string()));
+    EXPECT_THAT(start.out, IsEmpty());
+}
+
+}  // namespace
+}  // namespace sortie::app
