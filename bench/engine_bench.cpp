@@ -55,16 +55,20 @@ void BM_BareLoopOver10000Components(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoopOver10000Components);
 
-void BM_FrameOf10000ActiveComponents(benchmark::State& state) {
-    Engine& engine = Engine::reset();
+// Times whole frames once the first runs are behind.
+void measure_frames(benchmark::State& state, Engine& engine) {
     build_active(engine);
-    engine.step();  // first runs
+    engine.step();
     for (auto _ : state) {
         engine.step();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kActive);
     Engine::reset();
+}
+
+void BM_FrameOf10000ActiveComponents(benchmark::State& state) {
+    measure_frames(state, Engine::reset());
 }
 BENCHMARK(BM_FrameOf10000ActiveComponents);
 
@@ -76,14 +80,7 @@ void BM_FrameOf10000ActiveWith100000InactiveObjects(benchmark::State& state) {
         idle.set_active(false);
         idle.add_component<Spinner>();
     }
-    build_active(engine);
-    engine.step();
-    for (auto _ : state) {
-        engine.step();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kActive);
-    Engine::reset();
+    measure_frames(state, engine);
 }
 BENCHMARK(BM_FrameOf10000ActiveWith100000InactiveObjects);
 

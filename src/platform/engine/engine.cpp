@@ -6,6 +6,7 @@
 
 #include "platform/engine/field_json.hpp"
 #include "platform/engine/physics.hpp"
+#include "platform/engine/text.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -41,12 +42,6 @@ std::vector<ObjectId> child_ids(const SceneObject& object) {
     return ids;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    out.append(text).append("\"");
-    return out;
-}
-
 bool is_in_subtree(const SceneObject& object, const SceneObject& root) {
     for (const SceneObject* at = &object; at != nullptr; at = at->parent()) {
         if (at == &root) {
@@ -66,6 +61,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    // Whatever runs from here on (component destructors at exit) must not reach a half-gone engine.
+    if (current_ == this) {
+        current_ = nullptr;
+    }
     // Coroutine frames first: they may hold handles, never the other way round.
     for (auto& sequence : sequences_) {
         if (sequence->handle) {
@@ -300,7 +299,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
         return;
     }
     if (parent != nullptr && is_in_subtree(*parent, object)) {
-        logger_.error(quoted(object.path()) + " cannot be placed under itself");
+        logger_.error(in_quotes(object.path()) + " cannot be placed under itself");
         return;
     }
     const Vec3 world_position = object.transform().position();
@@ -402,38 +401,52 @@ void Engine::destroy(Component& component) {
     }
 }
 
-void Engine::add_updatable(Component& component) {
-    if (!component.wants_update_ || component.update_slot_ != Component::kNoSlot) {
+void Engine::join(ComponentList& list, Component& component, ListSlot slot) {
+    if (component.*slot != Component::kNoSlot) {
         return;
     }
-    component.update_slot_ = updatables_.size();
-    updatables_.push_back(&component);
+    component.*slot = list.entries.size();
+    list.entries.push_back(&component);
+}
+
+void Engine::leave(ComponentList& list, Component& component, ListSlot slot) {
+    if (component.*slot == Component::kNoSlot) {
+        return;
+    }
+    list.entries[component.*slot] = nullptr;
+    component.*slot = Component::kNoSlot;
+    ++list.holes;
+}
+
+void Engine::close_holes(ComponentList& list, ListSlot slot) {
+    if (list.holes == 0) {
+        return;
+    }
+    std::erase(list.entries, nullptr);
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        list.entries[i]->*slot = i;
+    }
+    list.holes = 0;
+}
+
+void Engine::add_updatable(Component& component) {
+    if (component.wants_update_) {
+        join(updatables_, component, &Component::update_slot_);
+    }
 }
 
 void Engine::remove_updatable(Component& component) {
-    if (component.update_slot_ == Component::kNoSlot) {
-        return;
-    }
-    updatables_[component.update_slot_] = nullptr;
-    component.update_slot_ = Component::kNoSlot;
-    ++updatable_holes_;
+    leave(updatables_, component, &Component::update_slot_);
 }
 
 void Engine::add_gui(Component& component) {
-    if (!component.wants_gui_ || component.gui_slot_ != Component::kNoSlot) {
-        return;
+    if (component.wants_gui_) {
+        join(gui_components_, component, &Component::gui_slot_);
     }
-    component.gui_slot_ = gui_components_.size();
-    gui_components_.push_back(&component);
 }
 
 void Engine::remove_gui(Component& component) {
-    if (component.gui_slot_ == Component::kNoSlot) {
-        return;
-    }
-    gui_components_[component.gui_slot_] = nullptr;
-    component.gui_slot_ = Component::kNoSlot;
-    ++gui_holes_;
+    leave(gui_components_, component, &Component::gui_slot_);
 }
 
 Engine::ConstructionBatch::ConstructionBatch(Engine& engine) : engine_(engine) {
@@ -470,7 +483,7 @@ SceneObject& Engine::copy_tree(
     object_pairs.emplace_back(&original, &copy);
     for (const Component* component : original.components()) {
         if (component->make_blank_ == nullptr) {
-            logger_.error(quoted(original.path()) + ": " + std::string(component->type_name()) +
+            logger_.error(in_quotes(original.path()) + ": " + std::string(component->type_name()) +
                           " cannot be copied");
             continue;
         }
@@ -616,7 +629,7 @@ void Engine::report_fault(Component& component, std::string_view moment, std::ex
     } catch (...) {
     }
     const std::string where = component.object_ != nullptr ? component.object_->path() : "?";
-    logger_.error(std::string(component.type_name()) + " on " + quoted(where) + " failed in " +
+    logger_.error(std::string(component.type_name()) + " on " + in_quotes(where) + " failed in " +
                   std::string(moment) + ": " + what);
 }
 

@@ -218,6 +218,17 @@ class Engine {
     void leave_hierarchy(SceneObject& object);
     void destroy_tree(SceneObject& object);
     void release_component(Component& component);
+    /// Components in the order they joined. Leaving is O(1): the entry becomes a hole, and the end
+    /// of the frame closes the holes, so a list can be walked by index while components come and
+    /// go.
+    struct ComponentList {
+        std::vector<Component*> entries;
+        std::size_t holes = 0;
+    };
+    using ListSlot = std::size_t Component::*;
+    static void join(ComponentList& list, Component& component, ListSlot slot);
+    static void leave(ComponentList& list, Component& component, ListSlot slot);
+    static void close_holes(ComponentList& list, ListSlot slot);
     void add_updatable(Component& component);
     void remove_updatable(Component& component);
     void add_gui(Component& component);
@@ -268,10 +279,8 @@ class Engine {
     std::vector<ComponentId> held_components_;
 
     std::vector<ComponentId> pending_first_runs_;
-    std::vector<Component*> updatables_;
-    std::size_t updatable_holes_ = 0;
-    std::vector<Component*> gui_components_;
-    std::size_t gui_holes_ = 0;
+    ComponentList updatables_;
+    ComponentList gui_components_;
     std::vector<Collider*> colliders_;
     std::vector<std::pair<ComponentId, ComponentId>> touching_;
 

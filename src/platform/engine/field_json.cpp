@@ -11,6 +11,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/text.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -377,7 +378,7 @@ class JsonReader : public FieldsIgnoringAll {
                         return std::nullopt;
                     }
                 }
-                return "\"" + member + "\" is not one of " + member_list(field);
+                return in_quotes(member) + " is not one of " + member_list(field);
             }
             // Only listed values: an enum without a fixed underlying type may not hold others.
             if (const auto value = as_int32(json);
@@ -499,7 +500,7 @@ class JsonReader : public FieldsIgnoringAll {
                         return std::nullopt;
                     }
                 }
-                return "\"" + object->path() + "\" has no component of the kind this field takes";
+                return in_quotes(object->path()) + " has no component of the kind this field takes";
             }
         }
         return component_problem.empty() ? "the reference names nothing" : component_problem;

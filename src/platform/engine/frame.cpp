@@ -87,9 +87,9 @@ void Engine::run_first_runs() {
 
 void Engine::run_frame_steps() {
     // Components that start stepping during this phase take their first step next frame.
-    const std::size_t count = updatables_.size();
+    const std::size_t count = updatables_.entries.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = updatables_[i];
+        Component* component = updatables_.entries[i];
         if (component == nullptr) {
             continue;
         }
@@ -250,9 +250,9 @@ void Engine::run_sequences() {
 
 void Engine::run_gui_pass() {
     gui_.begin_pass();
-    const std::size_t count = gui_components_.size();
+    const std::size_t count = gui_components_.entries.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = gui_components_[i];
+        Component* component = gui_components_.entries[i];
         if (component == nullptr) {
             continue;
         }
@@ -290,20 +290,8 @@ void Engine::run_pending_loads() {
 }
 
 void Engine::reclaim() {
-    if (updatable_holes_ > 0) {
-        std::erase(updatables_, nullptr);
-        for (std::size_t i = 0; i < updatables_.size(); ++i) {
-            updatables_[i]->update_slot_ = i;
-        }
-        updatable_holes_ = 0;
-    }
-    if (gui_holes_ > 0) {
-        std::erase(gui_components_, nullptr);
-        for (std::size_t i = 0; i < gui_components_.size(); ++i) {
-            gui_components_[i]->gui_slot_ = i;
-        }
-        gui_holes_ = 0;
-    }
+    close_holes(updatables_, &Component::update_slot_);
+    close_holes(gui_components_, &Component::gui_slot_);
     std::erase_if(sequences_, [](const auto& sequence) {
         if (sequence->ended && !sequence->running) {
             sequence->handle.destroy();

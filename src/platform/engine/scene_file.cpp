@@ -10,6 +10,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/field_json.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/text.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/json.hpp"
 
@@ -68,8 +69,8 @@ std::optional<ReferenceText> parse_reference(const Json& json, std::string& erro
     }
     reference.path = text;
     if (reference.path.empty() || (names_type && reference.type.empty())) {
-        error = "\"" + written +
-                "\" is not a reference: expected \"path\", \"path:Type\" or \"@Template/path\"";
+        error = in_quotes(written) +
+                " is not a reference: expected \"path\", \"path:Type\" or \"@Template/path\"";
         return std::nullopt;
     }
     return reference;
@@ -301,7 +302,7 @@ class SceneFileLoader {
             }
             Component* component = object->get_component_by_type_name(reference->type);
             if (component == nullptr) {
-                error = "\"" + object->path() + "\" has no " + std::string(reference->type);
+                error = in_quotes(object->path()) + " has no " + std::string(reference->type);
             }
             return component;
         };

@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/text.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -186,7 +187,7 @@ void Button::run(const PressEntry& entry, std::size_t index) {
     }
     Component* component = target->get_component_by_type_name(entry.component);
     if (component == nullptr) {
-        fail("\"" + target->path() + "\" has no " + entry.component);
+        fail(in_quotes(target->path()) + " has no " + entry.component);
         return;
     }
     engine.guarded(*component, "press", [&] {
