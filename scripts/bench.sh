@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target sortie_bench
+cmake --preset release >&2
+cmake --build --preset release --target sortie_bench >&2
 exec build/release/bench/sortie_bench "$@"

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target sortie
+# Build chatter goes to standard error so the game's own output stays clean (state --json pipes well).
+cmake --preset release >&2
+cmake --build --preset release --target sortie >&2
 exec build/release/src/app/sortie "$@"
