@@ -1,46 +1,20 @@
 // Storage benchmarks. A set is one committed, fsynced transaction, so BM_PreferenceSetInt
 // measures the disk's flush latency more than the code.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "platform/storage/preference_store.hpp"
 #include "platform/storage/sha256.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using sortie::storage::PreferenceStore;
 
-/// A mkdtemp directory that is removed with its contents when the benchmark ends.
-class BenchDir {
-  public:
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "sortie-storage-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for " + pattern);
-        }
-        path_ = pattern;
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    ~BenchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 void BM_PreferenceSetInt(benchmark::State& state) {
-    BenchDir dir;
+    const sortie::testing::TempDir dir;
     auto store = PreferenceStore::open(dir.path() / "prefs.sqlite3");
     std::int32_t value = 0;
     for (auto _ : state) {
@@ -51,7 +25,7 @@ void BM_PreferenceSetInt(benchmark::State& state) {
 BENCHMARK(BM_PreferenceSetInt)->Unit(benchmark::kMicrosecond);
 
 void BM_PreferenceGetInt(benchmark::State& state) {
-    BenchDir dir;
+    const sortie::testing::TempDir dir;
     auto store = PreferenceStore::open(dir.path() / "prefs.sqlite3");
     for (int i = 0; i < 50; ++i) {
         store.set_int("key." + std::to_string(i), i);
