@@ -14,6 +14,7 @@
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
+#include "frontend/scenes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/files.hpp"
@@ -60,15 +61,6 @@ void set_up_engine(engine::Engine& engine, const fs::path& data_dir) {
     engine.set_preferences(storage::PreferenceStore::open(data_dir / kPreferenceFileName));
 }
 
-void initialize_session() {
-    core::GameManager& session = core::GameManager::Instance();
-    if (!session.Initialized) {
-        core::SaveData::Instance = std::make_unique<core::SaveData>();
-        core::SaveLoad::LoadProgress();
-        session.Initialized = true;
-    }
-}
-
 std::string with_problem(const core::SaveInspection& inspection) {
     return inspection.problem.empty() ? std::string() : " (" + inspection.problem + ")";
 }
@@ -105,7 +97,7 @@ int start_up(const Options& options, std::ostream& out) {
     const EngineRun run;
     set_up_engine(run.engine(), data_dir);
     const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
-    initialize_session();
+    frontend::InitializeGame();
     const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
 
     out << "Data directory: " << data_dir.string() << '\n'
