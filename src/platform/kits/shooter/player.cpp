@@ -24,10 +24,17 @@ void ShooterPlayer::Heal(float amount) {
     hit_points = std::min(hit_points + amount, max_hit_points);
 }
 
+void ShooterPlayer::StartSlowMotion(float seconds) {
+    // First cut: the kit's full bullet time (time scale, sound pitch) comes with the rest of the
+    // player.
+    (void)seconds;
+}
+
 void ShooterPlayer::describe(engine::Fields& fields) {
     fields("hit_points", hit_points);
     fields("max_hit_points", max_hit_points);
     fields("health_slider", health_slider);
+    fields("fade_overlay", fade_overlay);
 }
 
 void ShooterPlayer::on_update() {

@@ -17,12 +17,16 @@ class ShooterPlayer : public engine::Component {
     float hit_points = 100.0f;
     float max_hit_points = 100.0f;
     engine::Ref<engine::Slider> health_slider;
+    /// The full-screen image the level start fades out.
+    engine::Ref<engine::Image> fade_overlay;
 
     /// Hurts the player; the hit that takes the hit points to 0 or less kills it.
     void ApplyDamage(float damage);
     /// Heals up to the maximum. A dead player stays dead.
     void Heal(float amount);
     [[nodiscard]] bool dead() const { return dead_; }
+    /// Bullet time for `seconds` of real time, run as a sequence on the player.
+    void StartSlowMotion(float seconds);
 
     void describe(engine::Fields& fields) override;
 
