@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "app/check_command.hpp"
+#include "app/content_dir.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
@@ -236,6 +238,12 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     state->add_flag("--json", options.json, "Print the state as JSON");
     add_data_dir_option(*state);
 
+    std::string check_dir;
+    CLI::App* check = app.add_subcommand(
+        "check", "Check the scene files: unknown names, broken references and designer gaps");
+    check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)");
+    add_data_dir_option(*check);
+
     std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
     try {
         app.parse(args);
@@ -250,6 +258,10 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     try {
         if (state->parsed()) {
             return show_state(options, out, err);
+        }
+        if (check->parsed()) {
+            return run_check(check_dir.empty() ? default_scene_dir() : fs::path(check_dir), out,
+                             err);
         }
         return start_up(options, out);
     } catch (const std::exception& error) {

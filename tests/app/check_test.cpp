@@ -1,0 +1,100 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/command.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::app {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct BrokenScene {
+    const char* what;
+    const char* file_text;
+    const char* message;  ///< What the report must say, file path aside.
+};
+
+class CheckTest : public ::testing::TestWithParam<BrokenScene> {
+  protected:
+    testing::TempDir temp_;
+};
+
+int check(const std::string& dir, std::string& report) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_command({"check", dir}, out, err);
+    report = out.str() + err.str();
+    return status;
+}
+
+TEST_P(CheckTest, BrokenSceneFailsNamingFileObjectAndField) {
+    const BrokenScene& scene = GetParam();
+    {
+        std::ofstream file(temp_ / "MainMenu.json");
+        file << scene.file_text;
+    }
+    std::string report;
+    EXPECT_EQ(check(temp_.path().string(), report), 1);
+    EXPECT_THAT(report, HasSubstr((temp_ / "MainMenu.json").string() + ": " + scene.message))
+        << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, CheckTest,
+    ::testing::Values(
+        BrokenScene{"unknown component",
+                    R"({"objects": [{"name": "Canvas", "children": [{"name": "Title",
+                        "components": [{"type": "Txet"}]}]}]})",
+                    "Canvas/Title: Txet: unknown component type"},
+        BrokenScene{"unknown field",
+                    R"({"objects": [{"name": "Canvas", "children": [{"name": "Title",
+                        "components": [{"type": "Text", "colour": [1, 0, 0]}]}]}]})",
+                    "Canvas/Title: Text.colour: unknown field"},
+        BrokenScene{"reference to no object",
+                    R"({"objects": [{"name": "Canvas", "components": [{"type": "Button",
+                        "on_press": [{"target": "Canvas/Nowhere", "method": "set_active",
+                                      "argument": true}]}]}]})",
+                    "Canvas: Button.on_press[0].target:"},
+        BrokenScene{"press list naming a component the target lacks",
+                    R"({"objects": [{"name": "Play", "components": [{"type": "Button",
+                        "on_press": [{"target": "Play", "component": "Slider",
+                                      "method": "press"}]}]}]})",
+                    "Play: Button.on_press[0]: \"Play\" has no Slider"},
+        BrokenScene{"press list naming no handler",
+                    R"({"objects": [{"name": "Play", "components": [{"type": "Button"},
+                        {"type": "Text"}], "children": [{"name": "Go", "components": [{"type":
+                        "Button", "on_press": [{"target": "Play", "component": "Text",
+                        "method": "Launch"}]}]}]}]})",
+                    "Play/Go: Button.on_press[0]: Text has no handler \"Launch\""},
+        BrokenScene{"set_active without a bool",
+                    R"({"objects": [{"name": "Play", "components": [{"type": "Button",
+                        "on_press": [{"target": "Play", "method": "set_active",
+                                      "argument": 1}]}]}]})",
+                    "Play: Button.on_press[0]: an entry without a component can only call "
+                    "set_active with a bool"}),
+    [](const ::testing::TestParamInfo<BrokenScene>& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        }
+        return name;
+    });
+
+TEST(CheckCommand, MissingScenesAndMissingDirectoryFail) {
+    const testing::TempDir temp;
+    std::string report;
+    EXPECT_EQ(check(temp.path().string(), report), 1);
+    EXPECT_THAT(report, HasSubstr("GamePlay.json: missing: the game loads the scene \"GamePlay\""));
+
+    EXPECT_EQ(check((temp / "nothing-here").string(), report), 1);
+    EXPECT_THAT(report, HasSubstr("is not a directory"));
+}
+
+}  // namespace
+}  // namespace sortie::app
