@@ -1,0 +1,123 @@
+#include "combat/movers.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/services.hpp"
+#include "platform/kits/shooter/player.hpp"
+#include "platform/kits/touch_input.hpp"
+
+namespace sortie::combat {
+
+void CurveMover::describe(engine::Fields& fields) {
+    fields("curve", curve);
+    fields("speed", speed);
+    fields("QuickSlideOnEnable", QuickSlideOnEnable);
+    fields("quickSlideDistance", quickSlideDistance);
+}
+
+void CurveMover::start_up() {
+    targetToReach = transform().position();
+    if (QuickSlideOnEnable) {
+        transform().translate_local(quickSlideDistance);
+    }
+}
+
+void CurveMover::step(bool toward) {
+    const float pace = curve.evaluate(incrementStep);
+    engine::Transform& placement = transform();
+    const engine::Vec3 now = placement.position();
+    placement.set_position(toward ? now + (targetToReach - now) * pace
+                                  : targetToReach + (now - targetToReach) * pace);
+    incrementStep += speed * engine::Time::delta();
+    if (incrementStep >= 1.0f) {
+        object().engine().destroy(*this);
+    }
+}
+
+void destroyAfter::describe(engine::Fields& fields) {
+    fields("destroyTime", destroyTime);
+}
+
+void destroyAfter::on_update() {
+    timer += engine::Time::delta();
+    if (destroyTime <= timer) {
+        object().engine().destroy(object());
+    }
+}
+
+void TESTENV::describe(engine::Fields& fields) {
+    fields("spwanpostion", spwanpostion);
+    fields("PSELECPANEL", PSELECPANEL);
+    fields("fpsUI", fpsUI);
+    fields.handler("level1", [this] { level1(); });
+    fields.handler("level2", [this] { level2(); });
+    fields.handler("level3", [this] { level3(); });
+    fields.handler("level4", [this] { level4(); });
+}
+
+void TESTENV::on_start() {
+    kits::TouchInput::set_pointer_visible(true);
+    kits::TouchInput::set_cursor_locked(false);
+    if (auto* player = object().engine().find_object_of_type<kits::ShooterPlayer>()) {
+        player_ = engine::ObjectRef(player->object());
+        player->object().set_active(false);
+    } else {
+        engine::Log::error("TESTENV: no ShooterPlayer in the scene");
+    }
+    if (engine::SceneObject* ui = fpsUI.get()) {
+        ui->set_active(false);
+    }
+}
+
+void TESTENV::drop_player(std::size_t entry) {
+    engine::SceneObject* player = player_.get();
+    const engine::SceneObject* spot =
+        entry < spwanpostion.size() ? spwanpostion[entry].get() : nullptr;
+    if (spot == nullptr) {
+        engine::Log::error("TESTENV: spwanpostion entry " + std::to_string(entry) +
+                           " is missing; the player is not moved");
+    } else if (player != nullptr) {
+        player->transform().set_position(spot->transform().position());
+    }
+    if (engine::SceneObject* panel = PSELECPANEL.get()) {
+        panel->set_active(false);
+    }
+    if (player != nullptr) {
+        player->set_active(true);
+    }
+    if (engine::SceneObject* ui = fpsUI.get()) {
+        ui->set_active(true);
+    }
+}
+
+void ObjectRotator::describe(engine::Fields& fields) {
+    fields("RotateAxis", RotateAxis);
+    fields("RotarSpeed", RotarSpeed);
+}
+
+void ObjectRotator::on_start() {
+    OriginalRotate = transform().local_euler_angles();
+}
+
+void ObjectRotator::on_update() {
+    rotateDegree = std::fmod(rotateDegree + RotarSpeed * engine::Time::delta(), 360.0f);
+    engine::Vec3 angles = OriginalRotate;
+    switch (RotateAxis) {
+        case Axis::Z:
+            angles.z = rotateDegree;
+            break;
+        case Axis::Y:
+            angles.y = rotateDegree;
+            break;
+        default:
+            angles.x = rotateDegree;
+            break;
+    }
+    transform().set_local_euler_angles(angles);
+}
+
+}  // namespace sortie::combat

@@ -1,0 +1,202 @@
+#include "platform/kits/shooter/enemy.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/services.hpp"
+#include "platform/kits/shooter/hit_targets.hpp"
+#include "platform/kits/shooter/player.hpp"
+
+namespace sortie::kits {
+namespace {
+
+// A blow from behind multiplies its damage by this.
+constexpr float kSneakAttackFactor = 32.0f;
+// An enemy without a player in the scene looks again this often, not every frame.
+constexpr double kPlayerSearchInterval = 1.0;
+
+engine::Vec3 flat(engine::Vec3 v) {
+    return {v.x, 0.0f, v.z};
+}
+
+}  // namespace
+
+void ShooterEnemy::ApplyDamage(const Hit& hit, engine::ObjectRef /*hit_body*/,
+                               float /*hit_force*/) {
+    if (hit_points <= 0.0f) {
+        return;
+    }
+    if (auto* ai = object().get_component<EnemyAI>()) {
+        ai->OnHurt(hit);
+    }
+    if (hit_points - hit.damage <= 0.0f) {
+        hit_points = 0.0f;
+        report_kill(hit);
+    } else {
+        hit_points -= sneak_attack(hit) ? kSneakAttackFactor * hit.damage : hit.damage;
+        // A sneak attack can kill where the plain damage would not; that death is a kill like any
+        // other and is reported once.
+        if (hit_points <= 0.0f) {
+            hit_points = 0.0f;
+            report_kill(hit);
+        }
+    }
+    last_hit_ = hit;
+    last_hit_time_ = engine::Time::now();
+    if (hit_points <= 0.0f) {
+        die(hit);
+    }
+}
+
+bool ShooterEnemy::sneak_attack(const Hit& hit) const {
+    if (!hit.is_melee || !hit.from_player) {
+        return false;
+    }
+    const engine::Vec3 to_attacker = flat(hit.attacker_position - transform().position());
+    const engine::Vec3 facing = flat(transform().forward());
+    return facing.x * to_attacker.x + facing.z * to_attacker.z < 0.0f;
+}
+
+void ShooterEnemy::die(const Hit& hit) {
+    if (dead_) {
+        return;
+    }
+    dead_ = true;
+    if (engine::AudioSource* sound = voice.get()) {
+        sound->stop();
+    }
+    if (hit.from_player && death_slow_motion_chance >= engine::Random::value()) {
+        if (auto* player = object().engine().find_object_of_type<ShooterPlayer>()) {
+            player->StartSlowMotion(death_slow_motion_time);
+        }
+    }
+    HitTargets::leave(*this);
+    if (engine::SceneObject* body = dead_body.get()) {
+        engine::Engine& world = object().engine();
+        world.instantiate(*body, transform().position(), transform().rotation());
+        world.destroy(object());
+        return;
+    }
+    if (body_removal_delay >= 0.0f) {
+        schedule("remove body", body_removal_delay,
+                 [this] { object().engine().destroy(object()); });
+    }
+}
+
+void ShooterEnemy::describe(engine::Fields& fields) {
+    fields("hit_points", hit_points);
+    fields("body_radius", body_radius);
+    fields("voice", voice);
+    fields("death_slow_motion_chance", death_slow_motion_chance);
+    fields("death_slow_motion_time", death_slow_motion_time);
+    fields("dead_body", dead_body);
+    fields("body_removal_delay", body_removal_delay);
+}
+
+void ShooterEnemy::on_enable() {
+    if (body_radius > 0.0f && !dead_) {
+        HitTargets::join(*this);
+    }
+}
+
+void ShooterEnemy::on_disable() {
+    HitTargets::leave(*this);
+}
+
+void ShooterEnemy::on_update() {
+    report_frame();
+}
+
+void ShooterBodyPart::ReceiveHit(const Hit& hit) {
+    if (ShooterEnemy* target = linked_enemy()) {
+        target->ApplyDamage(hit, engine::ObjectRef(object()), hit_force);
+    }
+}
+
+ShooterEnemy* ShooterBodyPart::linked_enemy() const {
+    EnemyAI* ai = enemy.get();
+    return ai != nullptr ? ai->object().get_component<ShooterEnemy>() : nullptr;
+}
+
+void ShooterBodyPart::describe(engine::Fields& fields) {
+    fields("enemy", enemy);
+    fields("damage_multiplier", damage_multiplier);
+    fields("hit_force", hit_force);
+    fields("headshot_sound", headshot_sound);
+    fields("slow_motion_kill_chance", slow_motion_kill_chance);
+    fields("slow_motion_time", slow_motion_time);
+    fields("radius", radius);
+}
+
+void ShooterBodyPart::on_enable() {
+    headshot_done_ = false;
+    HitTargets::join(*this);
+}
+
+void ShooterBodyPart::on_disable() {
+    HitTargets::leave(*this);
+}
+
+void EnemyAI::OnHurt(const Hit& hit) {
+    (void)hit;
+    alerted_ = true;
+}
+
+void EnemyAI::describe(engine::Fields& fields) {
+    fields("move_speed", move_speed);
+    fields("sight_range", sight_range);
+    fields("attack_range", attack_range);
+    fields("attack_damage", attack_damage);
+    fields("attack_interval", attack_interval);
+}
+
+ShooterPlayer* EnemyAI::player() {
+    if (ShooterPlayer* found = player_.get()) {
+        return found;
+    }
+    const double now = engine::Time::now();
+    if (now < next_player_search_) {
+        return nullptr;
+    }
+    next_player_search_ = now + kPlayerSearchInterval;
+    player_ = object().engine().find_object_of_type<ShooterPlayer>();
+    return player_.get();
+}
+
+void EnemyAI::on_update() {
+    if (const auto* self = object().get_component<ShooterEnemy>();
+        self != nullptr && self->dead()) {
+        return;
+    }
+    ShooterPlayer* target = player();
+    if (target == nullptr || target->dead()) {
+        return;
+    }
+    const float dt = engine::Time::delta();
+    attack_cooldown_ = std::max(0.0f, attack_cooldown_ - dt);
+
+    engine::Transform& me = transform();
+    const engine::Vec3 to_player = flat(target->transform().position() - me.position());
+    const float distance = to_player.length();
+    if (!alerted_ && distance > sight_range) {
+        return;
+    }
+    if (distance > 0.0f) {
+        const float yaw = std::atan2(to_player.x, to_player.z) * 180.0f / 3.14159265f;
+        me.set_rotation(engine::Quat::from_euler({0.0f, yaw, 0.0f}));
+    }
+    if (distance > attack_range) {
+        const float step = std::min(move_speed * dt, distance - attack_range);
+        me.set_position(me.position() + to_player * (step / distance));
+        return;
+    }
+    if (attack_cooldown_ <= 0.0f) {
+        target->ApplyDamage(attack_damage);
+        attack_cooldown_ = attack_interval;
+    }
+}
+
+}  // namespace sortie::kits
