@@ -10,6 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include <unistd.h>
+
+#include "app/autoplay_command.hpp"
+#include "app/autoplay_options.hpp"
 #include "app/check_command.hpp"
 #include "app/content_dir.hpp"
 #include "core/game_manager.hpp"
@@ -244,6 +248,12 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)");
     add_data_dir_option(*check);
 
+    AutoplayFlags autoplay_flags;
+    CLI::App* autoplay = app.add_subcommand(
+        "autoplay", "Play the levels headless with the bot and print a summary per level");
+    autoplay_flags.add_to(*autoplay);
+    add_data_dir_option(*autoplay);
+
     std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
     try {
         app.parse(args);
@@ -262,6 +272,18 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (check->parsed()) {
             return run_check(check_dir.empty() ? default_scene_dir() : fs::path(check_dir), out,
                              err);
+        }
+        if (autoplay->parsed()) {
+            AutoplayOptions autoplay_options;
+            if (const auto problem = autoplay_flags.apply(autoplay_options)) {
+                err << "sortie autoplay: " << *problem << '\n';
+                return 2;
+            }
+            const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
+            storage::ensure_private_dir(data_dir);
+            autoplay_options.data_dir = data_dir;
+            autoplay_options.progress = isatty(STDERR_FILENO) == 1;
+            return run_autoplay(autoplay_options, out, err);
         }
         return start_up(options, out);
     } catch (const std::exception& error) {

@@ -86,6 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(CheckCommand, ShippedContentPassesWithNoErrorLine) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run_command({"check"}, out, err), 0) << out.str() << err.str();
+    EXPECT_THAT(out.str(), Not(HasSubstr("[error]")));
+    EXPECT_THAT(out.str(), HasSubstr("Checked 7 scene files"));
+}
+
 TEST(CheckCommand, MissingScenesAndMissingDirectoryFail) {
     const testing::TempDir temp;
     std::string report;

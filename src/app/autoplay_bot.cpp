@@ -1,0 +1,411 @@
+#include "app/autoplay_bot.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/game_manager.hpp"
+#include "mission/game_play_manager.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace sortie::app {
+namespace {
+
+/// A person looks at the screen and presses something a few times a second.
+constexpr double kThinkSeconds = 0.25;
+/// Longest a menu scene may keep the bot waiting, in real seconds of the run.
+constexpr double kMenuPatience = 240.0;
+/// Longest one attempt at a level may last, in real seconds of the run.
+constexpr double kLevelPatience = 1800.0;
+/// A person reads the briefing for a moment before starting.
+constexpr double kBriefingReadSeconds = 1.0;
+constexpr std::int32_t kGunCount = 8;
+
+std::string gun_tab(std::int32_t gun) {
+    return "Canvas/Tabs/Gun" + std::to_string(gun);
+}
+
+std::string level_button(std::int32_t level) {
+    return std::string(level <= 10 ? "Canvas/Page1/Level" : "Canvas/Page2/Level") +
+           std::to_string(level);
+}
+
+/// "$250" as 250; nullopt when the label holds something else.
+std::optional<std::int32_t> dollars(std::string_view label) {
+    if (label.starts_with('$')) {
+        label.remove_prefix(1);
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(label.data(), label.data() + label.size(), value);
+    if (error != std::errc() || end != label.data() + label.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::int32_t coins(engine::Engine& engine) {
+    return engine.preferences().get_int("coins", 0);
+}
+
+bool gun_owned(engine::Engine& engine, std::int32_t gun) {
+    return gun == 0 || engine.preferences().get_int("Gun" + std::to_string(gun), 0) == 1;
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot(BotPlan plan)
+    : plan_(plan), random_(plan.seed ^ 0x5bd1e995U), target_level_(plan.first_level) {}
+
+std::optional<LevelAttempt> AutoplayBot::take_finished_attempt() {
+    std::optional<LevelAttempt> taken = std::move(just_finished_);
+    just_finished_.reset();
+    return taken;
+}
+
+void AutoplayBot::stop(std::string why) {
+    finished_ = true;
+    failure_ = std::move(why);
+}
+
+bool AutoplayBot::visible(const engine::Engine& engine, std::string_view path) {
+    const engine::SceneObject* object = engine.find(path);
+    return object != nullptr && object->active_in_hierarchy();
+}
+
+bool AutoplayBot::press(engine::Engine& engine, std::string_view path) {
+    engine::SceneObject* object = engine.find(path);
+    if (object == nullptr) {
+        return false;
+    }
+    engine::Button* button = object->get_component<engine::Button>();
+    return button != nullptr && button->press();
+}
+
+void AutoplayBot::act(engine::Engine& engine) {
+    if (finished_) {
+        return;
+    }
+    const std::string& scene = engine.active_scene_name();
+    if (scene != scene_) {
+        enter_scene(engine, scene);
+    }
+    if (scene_ == "GamePlay") {
+        watch_level(engine);
+        if (level_open_) {
+            fight(engine);
+        }
+    }
+    const double now = engine.clock().real_now;
+    if (now >= next_think_at_) {
+        next_think_at_ = now + kThinkSeconds;
+        think(engine);
+    }
+    const double patience = scene_ == "GamePlay" ? kLevelPatience : kMenuPatience;
+    if (!finished_ && now - scene_entered_at_ > patience) {
+        stop("the run stopped in the scene \"" + scene_ + "\": nothing moved on for " +
+             std::to_string(static_cast<int>(patience)) + " seconds");
+    }
+}
+
+void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) {
+    scene_ = scene;
+    scene_entered_at_ = engine.clock().real_now;
+    // Give the new scene a moment on screen before the first press, as a person would.
+    next_think_at_ = scene_entered_at_ + kThinkSeconds;
+    scene_step_ = 0;
+    level_open_ = false;
+    level_decided_ = false;
+    briefing_done_ = false;
+    paused_once_ = false;
+    autoshot_done_ = false;
+}
+
+void AutoplayBot::think(engine::Engine& engine) {
+    if (scene_ == "MainMenu") {
+        think_main_menu(engine);
+    } else if (scene_ == "modeSelection") {
+        think_mode_selection(engine);
+    } else if (scene_ == "PlayerSelection") {
+        think_shop(engine);
+    } else if (scene_ == "LevelSelection") {
+        think_level_selection(engine);
+    } else if (scene_ == "CutScenZombie") {
+        think_cut_scene(engine);
+    } else if (scene_ == "GamePlay") {
+        think_gameplay(engine);
+    }
+    // The splash scene moves on by itself through its loading bar.
+}
+
+void AutoplayBot::think_main_menu(engine::Engine& engine) {
+    if (returning_to_menu_) {
+        finished_ = true;
+        return;
+    }
+    // First visit: the sound toggle, off and on again, so the stored setting ends as it began.
+    if (!main_menu_seen_ && scene_step_ < 2) {
+        if (press(engine, "Canvas/Menu/Sound")) {
+            ++scene_step_;
+        }
+        return;
+    }
+    if (scene_step_ < 3 && press(engine, "Canvas/Menu/Play")) {
+        main_menu_seen_ = true;
+        scene_step_ = 3;
+    }
+}
+
+void AutoplayBot::think_mode_selection(engine::Engine& engine) {
+    if (scene_step_ > 0) {
+        return;  // the loading bar is running; pressing again would restart it
+    }
+    if (shop_wanted_ ? press(engine, "Canvas/Shop") : press(engine, "Canvas/Modes/Mode2")) {
+        scene_step_ = 1;
+    }
+}
+
+void AutoplayBot::think_shop(engine::Engine& engine) {
+    enum Step : int { reward, browse, choose, buy, confirm, select, play, done };
+    switch (scene_step_) {
+        case reward:
+            // The rewarded ad; whatever it grants, the game shows nothing for it here.
+            if (!shop_rewarded_ && press(engine, "Canvas/Reward")) {
+                shop_rewarded_ = true;
+            }
+            scene_step_ = browse;
+            browsing_gun_ = 1;
+            return;
+        case browse: {
+            // Looks at every gun's price once, tab by tab, on the first visit.
+            if (browsing_gun_ > 1) {
+                const engine::SceneObject* label = engine.find("Canvas/Price");
+                const engine::Text* text =
+                    label != nullptr ? label->get_component<engine::Text>() : nullptr;
+                if (const auto price = text != nullptr ? dollars(text->text) : std::nullopt) {
+                    prices_[browsing_gun_ - 1] = *price;
+                }
+            }
+            if (prices_.size() < kGunCount - 1 && browsing_gun_ < kGunCount &&
+                press(engine, gun_tab(browsing_gun_))) {
+                ++browsing_gun_;
+                return;
+            }
+            scene_step_ = choose;
+            return;
+        }
+        case choose: {
+            const std::optional<std::int32_t> gun = cheapest_unowned_gun(engine);
+            if (!gun) {
+                scene_step_ = select;
+                return;
+            }
+            const std::int32_t price = prices_.at(*gun);
+            const bool affordable = coins(engine) >= price;
+            // Short of coins on the first visit: take the shortage panel's coins once.
+            if (!affordable && shop_topped_up_) {
+                scene_step_ = select;
+                return;
+            }
+            if (press(engine, gun_tab(*gun))) {
+                scene_step_ = buy;
+            }
+            return;
+        }
+        case buy:
+            coins_before_action_ = coins(engine);
+            if (press(engine, "Canvas/Buy")) {
+                scene_step_ = confirm;
+            } else {
+                scene_step_ = select;
+            }
+            return;
+        case confirm:
+            if (visible(engine, "Canvas/PurchasedPanel")) {
+                spent_ += coins_before_action_ - coins(engine);
+                press(engine, "Canvas/PurchasedPanel/Ok");
+                scene_step_ = choose;
+            } else if (visible(engine, "Canvas/InsuffCoinsPanel")) {
+                if (!shop_topped_up_ && press(engine, "Canvas/InsuffCoinsPanel/WatchAd")) {
+                    shop_topped_up_ = true;
+                    rewarded_ += coins(engine) - coins_before_action_;
+                    scene_step_ = choose;
+                } else {
+                    press(engine, "Canvas/InsuffCoinsPanel/Close");
+                    scene_step_ = select;
+                }
+            } else {
+                scene_step_ = select;
+            }
+            return;
+        case select: {
+            // Plays with the best gun it owns.
+            std::int32_t best = 0;
+            for (std::int32_t gun = 1; gun < kGunCount; ++gun) {
+                if (gun_owned(engine, gun)) {
+                    best = gun;
+                }
+            }
+            press(engine, gun_tab(best));
+            scene_step_ = play;
+            return;
+        }
+        case play:
+            if (press(engine, "Canvas/Play")) {
+                shop_wanted_ = false;
+                scene_step_ = done;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+std::optional<std::int32_t> AutoplayBot::cheapest_unowned_gun(engine::Engine& engine) const {
+    std::optional<std::int32_t> cheapest;
+    for (const auto& [gun, price] : prices_) {
+        if (!gun_owned(engine, gun) && (!cheapest || price < prices_.at(*cheapest))) {
+            cheapest = gun;
+        }
+    }
+    return cheapest;
+}
+
+void AutoplayBot::think_level_selection(engine::Engine& engine) {
+    if (scene_step_ >= 2) {
+        return;
+    }
+    const std::string button = level_button(target_level_);
+    const bool first_page = target_level_ <= 10;
+    if (!visible(engine, first_page ? "Canvas/Page1" : "Canvas/Page2")) {
+        press(engine, first_page ? "Canvas/Left" : "Canvas/Right");
+        return;
+    }
+    if (scene_step_ == 0) {
+        if (engine.find(button) == nullptr) {
+            stop("level selection has no button for level " + std::to_string(target_level_));
+            return;
+        }
+        if (!press(engine, button)) {
+            // Locked: the run goes as far as the levels are unlocked.
+            finished_ = true;
+            return;
+        }
+        scene_step_ = 1;
+        return;
+    }
+    if (press(engine, "Canvas/Play")) {
+        scene_step_ = 2;
+    }
+}
+
+void AutoplayBot::think_cut_scene(engine::Engine& engine) {
+    if (scene_step_ == 0 && press(engine, "Canvas/Skip")) {
+        scene_step_ = 1;
+    }
+}
+
+void AutoplayBot::think_gameplay(engine::Engine& engine) {
+    const double on_screen = engine.clock().real_now - scene_entered_at_;
+    if (!level_decided_) {
+        if (!briefing_done_ && on_screen >= kBriefingReadSeconds &&
+            press(engine, "Canvas/Briefing/Start")) {
+            briefing_done_ = true;
+            return;
+        }
+        for (int prompt = 1; prompt <= 3; ++prompt) {
+            if (press(engine, "Canvas/Tutorial/Prompt" + std::to_string(prompt) + "/Ok")) {
+                return;
+            }
+        }
+        if (!level_open_ || !briefing_done_) {
+            return;
+        }
+        if (!autoshot_done_ && press(engine, "Canvas/HUD/AutoShot")) {
+            autoshot_done_ = true;
+            return;
+        }
+        // One pause and resume per level, a few seconds in.
+        if (!paused_once_ && engine.clock().scaled_now - level_started_at_ > 5.0) {
+            if (visible(engine, "Canvas/PauseMenu")) {
+                if (press(engine, "Canvas/PauseMenu/Resume")) {
+                    paused_once_ = true;
+                }
+            } else {
+                press(engine, "Canvas/HUD/Pause");
+            }
+        }
+        return;
+    }
+    if (scene_step_ > 0) {
+        return;  // a leaving command was pressed; the loading cover runs
+    }
+    const auto leave_by = [&](std::string_view path) {
+        if (press(engine, path)) {
+            scene_step_ = 1;
+        }
+    };
+    if (visible(engine, "Canvas/LevelComplete")) {
+        attempt_ = 0;
+        if (target_level_ >= plan_.last_level) {
+            returning_to_menu_ = true;
+            leave_by("Canvas/LevelComplete/Menu");
+            return;
+        }
+        ++target_level_;
+        const std::optional<std::int32_t> gun = cheapest_unowned_gun(engine);
+        if (gun && coins(engine) >= prices_.at(*gun)) {
+            shop_wanted_ = true;
+            leave_by("Canvas/LevelComplete/Shop");
+        } else {
+            leave_by("Canvas/LevelComplete/Next");
+        }
+    } else if (visible(engine, "Canvas/FinalComplete")) {
+        returning_to_menu_ = true;
+        leave_by("Canvas/FinalComplete/Menu");
+    } else if (visible(engine, "Canvas/LevelFailed")) {
+        if (attempt_ < plan_.attempts_per_level) {
+            leave_by("Canvas/LevelFailed/Retry");
+        } else {
+            returning_to_menu_ = true;
+            leave_by("Canvas/LevelFailed/Menu");
+        }
+    }
+}
+
+void AutoplayBot::watch_level(engine::Engine& engine) {
+    core::GameManager& session = core::GameManager::Instance();
+    if (!level_open_ && !level_decided_) {
+        if (session.Objectives > 0 && session.GameStatus.empty()) {
+            level_open_ = true;
+            level_started_at_ = engine.clock().scaled_now;
+            ++attempt_;
+        }
+        return;
+    }
+    if (!level_open_) {
+        return;
+    }
+    const bool won = session.Objectives == 0;
+    const bool lost = session.GameStatus == "Loose";
+    if (!won && !lost) {
+        return;
+    }
+    level_open_ = false;
+    level_decided_ = true;
+    LevelAttempt attempt;
+    attempt.level = session.CurrentLevel;
+    attempt.won = won;
+    attempt.kills = mission::GamePlayManager::Totalkills;
+    attempt.headshots = mission::GamePlayManager::HeadShoots;
+    if (const mission::GamePlayManager* manager = mission::GamePlayManager::instance.get()) {
+        attempt.coins = manager->Coins();
+    }
+    attempt.game_seconds = engine.clock().scaled_now - level_started_at_;
+    attempts_.push_back(attempt);
+    just_finished_ = attempt;
+}
+
+void AutoplayBot::fight(engine::Engine& /*engine*/) {}
+
+}  // namespace sortie::app

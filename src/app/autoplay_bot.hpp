@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/random.hpp"
+
+namespace sortie::app {
+
+/// One try at one level, as the summary shows it.
+struct LevelAttempt {
+    std::int32_t level = 0;
+    bool won = false;
+    std::int32_t kills = 0;
+    std::int32_t headshots = 0;
+    /// The level's coin tally when it ended (paid into the balance only on a win).
+    std::int32_t coins = 0;
+    double game_seconds = 0.0;
+};
+
+struct BotPlan {
+    std::int32_t first_level = 1;
+    std::int32_t last_level = 3;
+    /// 0 to 1: how close to the enemy the bot's aim lands.
+    double skill = 0.7;
+    std::uint64_t seed = 1;
+    std::int32_t attempts_per_level = 3;
+};
+
+/// Plays the game the way a person would: it only presses buttons that are on screen, found by
+/// their object paths, and fights through the shooter kit's controls. It thinks a few times a
+/// second of real time, like a person at a screen, and steers every frame while fighting.
+class AutoplayBot {
+  public:
+    explicit AutoplayBot(BotPlan plan);
+
+    /// Looks at the running game after a frame and acts on it.
+    void act(engine::Engine& engine);
+
+    [[nodiscard]] bool finished() const { return finished_; }
+    /// Why the run stopped early, when it did (a level that cannot be reached or that never ends).
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+    [[nodiscard]] const std::vector<LevelAttempt>& attempts() const { return attempts_; }
+    /// Coins the shop handed out (its reward button), and coins spent on guns.
+    [[nodiscard]] std::int32_t rewarded() const { return rewarded_; }
+    [[nodiscard]] std::int32_t spent() const { return spent_; }
+    /// Set when an attempt has just ended; the caller takes it for its progress line.
+    std::optional<LevelAttempt> take_finished_attempt();
+
+  private:
+    void enter_scene(engine::Engine& engine, const std::string& scene);
+    void think(engine::Engine& engine);
+    void think_main_menu(engine::Engine& engine);
+    void think_mode_selection(engine::Engine& engine);
+    void think_level_selection(engine::Engine& engine);
+    void think_shop(engine::Engine& engine);
+    void think_cut_scene(engine::Engine& engine);
+    void think_gameplay(engine::Engine& engine);
+    void watch_level(engine::Engine& engine);
+    void fight(engine::Engine& engine);
+    void stop(std::string why);
+
+    [[nodiscard]] std::optional<std::int32_t> cheapest_unowned_gun(engine::Engine& engine) const;
+    bool press(engine::Engine& engine, std::string_view path);
+    [[nodiscard]] static bool visible(const engine::Engine& engine, std::string_view path);
+
+    BotPlan plan_;
+    engine::RandomSource random_;
+    std::string scene_;
+    double scene_entered_at_ = 0.0;  ///< Real seconds.
+    double next_think_at_ = 0.0;
+    bool finished_ = false;
+    std::string failure_;
+
+    std::int32_t target_level_ = 0;
+    std::int32_t attempt_ = 0;  ///< Attempts of the target level so far.
+    bool level_open_ = false;
+    bool level_decided_ = false;
+    bool paused_once_ = false;
+    double level_started_at_ = 0.0;  ///< Scaled seconds.
+    bool returning_to_menu_ = false;
+    int scene_step_ = 0;
+    bool briefing_done_ = false;
+    bool autoshot_done_ = false;
+    std::int32_t browsing_gun_ = 1;
+    bool shop_topped_up_ = false;
+    /// Gun prices as the shop's price label showed them.
+    std::map<std::int32_t, std::int32_t> prices_;
+    bool shop_wanted_ = true;
+    bool shop_rewarded_ = false;
+    bool main_menu_seen_ = false;
+    std::int32_t coins_before_action_ = 0;
+
+    std::vector<LevelAttempt> attempts_;
+    std::optional<LevelAttempt> just_finished_;
+    std::int32_t rewarded_ = 0;
+    std::int32_t spent_ = 0;
+};
+
+}  // namespace sortie::app

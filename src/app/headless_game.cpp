@@ -1,0 +1,56 @@
+#include "app/headless_game.hpp"
+
+#include <memory>
+#include <string>
+
+#include "app/game_components.hpp"
+#include "platform/engine/scene_file.hpp"
+#include "platform/storage/data_dir.hpp"
+#include "platform/storage/preference_store.hpp"
+
+namespace sortie::app {
+
+HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
+    : engine_(engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed})),
+      log_out_(settings.log_out) {
+    storage::ensure_private_dir(settings.data_dir);
+    engine_.application().data_path = settings.data_dir;
+    // Lines are kept in memory and handed on after each frame, so they reach the chosen stream
+    // in the order the game wrote them.
+    engine_.logger().enable_standard_error(false);
+    engine_.logger().enable_memory(log_out_ != nullptr);
+    engine_.logger().open_file(settings.data_dir / "sortie.log");
+    engine_.set_preferences(storage::PreferenceStore::open(settings.data_dir / "prefs.sqlite3"));
+    engine_.scenes().set_source(
+        std::make_shared<engine::SceneFileSource>(settings.scene_dir, game_component_registry()));
+}
+
+HeadlessGame::~HeadlessGame() {
+    engine::Engine::reset();
+}
+
+void HeadlessGame::boot(std::string_view scene) {
+    engine_.load_scene(scene);
+    step();
+}
+
+void HeadlessGame::step() {
+    engine_.step();
+    relay_log();
+}
+
+void HeadlessGame::relay_log() {
+    if (log_out_ == nullptr) {
+        return;
+    }
+    const std::vector<engine::LogRecord> records = engine_.logger().records();
+    if (records.empty()) {
+        return;
+    }
+    engine_.logger().clear_records();
+    for (const engine::LogRecord& record : records) {
+        *log_out_ << '[' << engine::log_level_name(record.level) << "] " << record.text << '\n';
+    }
+}
+
+}  // namespace sortie::app
