@@ -22,13 +22,11 @@ GUN_NAMES = ["Pistol", "Carbine", "Shotgun", "Rifle", "Marksman", "Machine Gun",
 # Component kinds not yet in the game's registry; their components and the presses that reach them
 # are left out until they are.
 PENDING = {
-    "AdManager", "BodyPart", "CameraControl", "CoinsManager", "CustomBannerScript",
-    "CutScenManagerScripts", "EnemyAI", "EnemyDamage", "FakeLoadingScript", "GameController",
-    "GamePlayManager", "GameTutorial", "HEALTHCANVAS", "HealthPickup", "InformationProvider",
-    "LandManagerAR", "LevelManager", "LevelSelection", "ListButton", "MainMenu", "MinimapItem",
-    "ModeSelection", "Music", "MyNotification", "ObjectRotator", "PainCamera", "PlayerSelection",
-    "ShooterPlayer", "SplashScreen", "TypeWriter", "WeaponBehavior", "WeaponList", "curveMove",
-    "destroyAfter", "loadingManager", "offcurve", "soudddss", "timescal",
+    "AdManager", "CameraControl", "CoinsManager", "CustomBannerScript", "CutScenManagerScripts",
+    "FakeLoadingScript", "GameController", "GamePlayManager", "GameTutorial", "InformationProvider",
+    "LevelSelection", "ListButton", "MainMenu", "ModeSelection", "Music", "MyNotification",
+    "PlayerSelection", "SplashScreen", "TypeWriter", "WeaponBehavior", "WeaponList",
+    "loadingManager", "soudddss", "timescal",
 }
 
 
@@ -442,26 +440,30 @@ def player_rig(name, index):
                            active=False))
     return obj(name, [
         comp("ShooterPlayer", hit_points=100.0, max_hit_points=100.0,
-             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade", walk_speed=5.0),
+             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade"),
         comp("MouseLook"),
         comp("WeaponList", weapons=[f"Players/{name}/Weapons/W{p}" for p in range(10)],
              firstWeapon=2),
         comp("Collider", radius=0.5),
-    ], [obj("Weapons", children=weapons)], active=False, tag="Player")
+    ], [obj("Weapons", children=weapons)], active=index == 0, tag="Player")
 
 
 def enemy_template(name, hit_points, speed, damage):
+    # Enemies turn to face the player, so the head sits in front of the torso: a well-aimed shot
+    # meets it first, a loose one the torso or a limb.
     parts = []
-    for part, multiplier, head in (("Head", 2.0, True), ("Torso", 1.0, False),
-                                   ("LeftArm", 0.6, False), ("RightLeg", 0.6, False)):
-        fields = {"damage_multiplier": multiplier, "enemy": f"@{name}", "hundred": f"@{name}/Hundred"}
+    for part, offset, radius, multiplier, head in (
+            ("Head", [0, 0, 0.35], 0.22, 2.0, True), ("Torso", [0, 0, 0], 0.45, 1.0, False),
+            ("LeftArm", [-0.5, 0, 0], 0.2, 0.6, False), ("RightLeg", [0.5, 0, -0.1], 0.2, 0.6, False)):
+        fields = {"enemy": f"@{name}", "damage_multiplier": multiplier, "radius": radius,
+                  "hundred": f"@{name}/Hundred"}
         if head:
             fields["headshot_sound"] = "headshot"
-            fields["slow_motion_chance"] = 0.15
-        parts.append(obj(part, [comp("BodyPart", **fields), comp("Collider", radius=0.3)]))
+            fields["slow_motion_kill_chance"] = 0.1
+        parts.append(obj(part, [comp("BodyPart", **fields)], position=offset))
     return obj(name, [
-        comp("EnemyDamage", hit_points=hit_points, fifty=f"@{name}/Fifty"),
-        comp("EnemyAI", move_speed=speed, attack_damage=damage, attack_range=2.0,
+        comp("EnemyDamage", hit_points=hit_points, fifty=f"@{name}/Fifty", body_removal_delay=3.0),
+        comp("EnemyAI", move_speed=speed, attack_damage=damage, attack_range=1.8,
              attack_interval=1.2, sight_range=60.0),
         comp("MinimapItem"),
     ], [
@@ -609,7 +611,8 @@ def gameplay():
         ]),
         obj("PlayerStart", position=[0, 0, 0], rotation=[0, 0, 0]),
         obj("Players", children=[player_rig(name, i) for i, name in enumerate(GP_PLAYERS)]),
-        obj("MainCamera", [comp("CameraControl"), comp("PainCamera")], position=[0, 20, -10]),
+        obj("MainCamera", [comp("CameraControl"), comp("PlayerCamera"), comp("ScreenPain")],
+            position=[0, 20, -10]),
         obj("LandCamera", position=[0, 60, -40]),
         obj("LandManager", [comp("LandManagerAR", showItemms=["Canvas/HUD/Minimap"],
                                  LandCamera="LandCamera", TimeToLand=11.0)]),
@@ -697,7 +700,7 @@ def gameplay():
         enemy_template("Grunt", 100.0, 2.5, 8.0),
         enemy_template("Brute", 160.0, 1.8, 14.0),
         enemy_template("Scout", 70.0, 3.5, 6.0),
-        obj("HealthPickup", [comp("HealthPickup", heal_amount=40.0), comp("Collider", radius=1.0)]),
+        obj("HealthPickup", [comp("HealthPickup", amount=40.0, radius=1.5)]),
         *[layout_template(n) for n in range(1, LEVELS + 1)],
     ]
     return {"objects": objects, "templates": templates}
