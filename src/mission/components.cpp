@@ -1,12 +1,20 @@
 #include "mission/components.hpp"
 
+#include "mission/briefing.hpp"
+#include "mission/game_controller.hpp"
 #include "mission/game_play_manager.hpp"
+#include "mission/game_player.hpp"
 #include "platform/engine/component_registry.hpp"
 
 namespace sortie::mission {
 
 void register_mission_components(engine::ComponentRegistry& registry) {
+    registry.add<GameController>();
     registry.add<GamePlayManager>();
+    registry.add<GamePlayer>();
+    registry.add<TypeWriter>();
+    registry.add<CutScenManagerScripts>();
+    registry.add<GameTutorial>();
 }
 
 }  // namespace sortie::mission

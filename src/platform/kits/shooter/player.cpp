@@ -1,8 +1,12 @@
 #include "platform/kits/shooter/player.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/fields.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/services.hpp"
+#include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::kits {
 
@@ -14,6 +18,11 @@ void ShooterPlayer::ApplyDamage(float damage) {
     if (hit_points <= 0.0f) {
         report_death();
         dead_ = true;
+        move_input = {};
+        // A dead soldier stops shooting.
+        if (auto* weapons = object().get_component<WeaponList>()) {
+            weapons->trigger_held = false;
+        }
     }
 }
 
@@ -25,9 +34,15 @@ void ShooterPlayer::Heal(float amount) {
 }
 
 void ShooterPlayer::StartSlowMotion(float seconds) {
-    // First cut: the kit's full bullet time (time scale, sound pitch) comes with the rest of the
-    // player.
-    (void)seconds;
+    if (slow_motion_active_ || !(seconds > 0.0f)) {
+        return;
+    }
+    start_sequence(slow_motion(seconds));
+}
+
+void ShooterPlayer::Restart() {
+    report_restart();
+    engine::SceneLoader::load(engine::SceneLoader::active_scene());
 }
 
 void ShooterPlayer::describe(engine::Fields& fields) {
@@ -35,6 +50,17 @@ void ShooterPlayer::describe(engine::Fields& fields) {
     fields("max_hit_points", max_hit_points);
     fields("health_slider", health_slider);
     fields("fade_overlay", fade_overlay);
+    fields("fade_seconds", fade_seconds);
+    fields("slow_motion_scale", slow_motion_scale);
+    fields("walk_speed", walk_speed);
+    fields.handler("Restart", [this] { Restart(); });
+    fields.handler("StartSlowMotion", [this](float seconds) { StartSlowMotion(seconds); });
+}
+
+void ShooterPlayer::on_start() {
+    if (fade_overlay) {
+        start_sequence(fade_in());
+    }
 }
 
 void ShooterPlayer::on_update() {
@@ -42,6 +68,63 @@ void ShooterPlayer::on_update() {
         slider->set_value(hit_points);
     }
     report_frame();
+    if (dead_) {
+        return;
+    }
+    const float x = std::clamp(move_input.x, -1.0f, 1.0f);
+    const float y = std::clamp(move_input.y, -1.0f, 1.0f);
+    if ((x != 0.0f || y != 0.0f) && std::isfinite(x) && std::isfinite(y)) {
+        const float step = walk_speed * engine::Time::delta();
+        transform().translate_local(engine::Vec3{x * step, 0.0f, y * step});
+    }
+}
+
+engine::Sequence ShooterPlayer::fade_in() {
+    // Real time: the level starts fast-forwarded, and the fade should not flash by.
+    const double start = engine::Time::real_now();
+    const double length = std::max(0.0f, fade_seconds);
+    if (engine::Image* image = fade_overlay.get()) {
+        image->object().set_active(true);
+        image->color.a = 1.0f;
+    }
+    while (true) {
+        const double elapsed = engine::Time::real_now() - start;
+        engine::Image* image = fade_overlay.get();
+        if (image == nullptr) {
+            co_return;
+        }
+        if (elapsed >= length) {
+            image->color.a = 0.0f;
+            image->object().set_active(false);
+            co_return;
+        }
+        image->color.a = static_cast<float>(1.0 - elapsed / length);
+        co_await engine::wait::next_frame();
+    }
+}
+
+engine::Sequence ShooterPlayer::slow_motion(float seconds) {
+    interrupted_scale_ = engine::Time::scale();
+    slowed_scale_ = interrupted_scale_ * std::clamp(slow_motion_scale, 0.0f, 1.0f);
+    slow_motion_active_ = true;
+    engine::Time::set_scale(slowed_scale_);
+    co_await engine::wait::real_seconds(seconds);
+    end_slow_motion();
+}
+
+void ShooterPlayer::end_slow_motion() {
+    if (!slow_motion_active_) {
+        return;
+    }
+    slow_motion_active_ = false;
+    if (engine::Time::scale() == slowed_scale_) {
+        engine::Time::set_scale(interrupted_scale_);
+    }
+}
+
+void ShooterPlayer::on_disable() {
+    // The sequence dies with the disabled object; bullet time must not outlive it.
+    end_slow_motion();
 }
 
 }  // namespace sortie::kits

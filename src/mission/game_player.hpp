@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/kits/shooter/player.hpp"
+
+namespace sortie::mission {
+
+/// The kit's player as this game fields it: its death and every frame it spends out of hit points
+/// count as the level's loss, and its restart command retries the level with the same layout.
+/// Scene files place this one; the kit's own player knows nothing of levels.
+class GamePlayer : public kits::ShooterPlayer {
+  public:
+    static constexpr std::string_view kTypeName = "GamePlayer";
+
+  protected:
+    void report_frame() override;
+    void report_death() override;
+    void report_restart() override;
+};
+
+}  // namespace sortie::mission

@@ -1,0 +1,181 @@
+#pragma once
+
+// The designer records of the gameplay and shop scenes. Plain data: each lists its fields once so
+// scene files can fill them; the scene owns every object they point at.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/assets.hpp"
+#include "platform/engine/audio.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/ref.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace sortie::mission {
+
+/// Where one player of the controller's list starts.
+struct PlayerSpawn {
+    /// 0-based position in the controller's Players.
+    std::int32_t PlayerIndex = 0;
+    /// The object whose position and rotation the player takes.
+    engine::ObjectRef SpawnPoint;
+
+    void describe(engine::Fields& fields);
+};
+
+struct ItemSpawner {
+    engine::ObjectRef Item;
+    engine::ObjectRef SpawnPoint;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One step of the finish-point chain.
+struct Objectives_Info {
+    /// May be empty: the step still counts and its instruction still shows.
+    engine::ObjectRef FinishPoint;
+    std::string Instruction;
+
+    void describe(engine::Fields& fields);
+};
+
+enum class RewardTypes : std::int32_t { Coins = 0, Other = 1 };
+
+struct Reward_Info {
+    RewardTypes RewardType = RewardTypes::Coins;
+    std::int32_t RewardAmount = 0;
+
+    void describe(engine::Fields& fields);
+};
+
+/// A time-reward bracket, in whole percent of the time limit left, both ends included.
+struct Reward_Data {
+    std::int32_t MinTime = 0;
+    std::int32_t MaxTime = 0;
+    std::vector<Reward_Info> RewardInfo;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One level of the gameplay scene.
+struct Level_Data {
+    engine::ObjectRef LevelObject;
+    PlayerSpawn PrimaryPlayer;
+    bool EnableSecondarySpawns = false;
+    std::vector<PlayerSpawn> SecondaryPlayers;
+    std::vector<ItemSpawner> Items;
+    std::vector<Objectives_Info> Objectives;
+    bool isTimeBased = false;
+    std::int32_t Minutes = 0;
+    std::int32_t Seconds = 0;
+    bool GiveReward = false;
+    std::vector<Reward_Data> RewardLevels;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One playable character or vehicle of the gameplay scene.
+struct Player_Attributes {
+    engine::ObjectRef PlayerObject;
+    engine::Ref<engine::CanvasGroup> PlayerControls;
+
+    void describe(engine::Fields& fields);
+};
+
+/// The gameplay scene's panels and labels the level controller drives.
+struct Game_Dialogues {
+    engine::ObjectRef LevelComplete;
+    engine::ObjectRef FinalComplete;
+    engine::ObjectRef LevelFailed;
+    engine::ObjectRef ReasonObject;
+    engine::Ref<engine::Image> GameOverLogo;
+    engine::Ref<engine::Text> GameOverText;
+    engine::ObjectRef GameExit;
+    engine::ObjectRef PauseMenu;
+    engine::ObjectRef HelpScreen;
+    engine::ObjectRef LoadingScreen;
+    engine::Ref<engine::Slider> FillBar;
+    engine::ObjectRef Timer;
+    engine::Ref<engine::Text> Timer_txt;
+    engine::Ref<engine::Text> InstructionText;
+    engine::ObjectRef autoshot;
+    engine::ObjectRef notautoshot;
+
+    void describe(engine::Fields& fields);
+};
+
+struct SFX_Objects {
+    std::vector<engine::ObjectRef> BGMusicLoops;
+    engine::SoundClip LevelCompleteSFX;
+    engine::SoundClip LevelFailedSFX;
+    engine::ObjectRef CountDown;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One game-over reason.
+struct GameOver {
+    engine::Sprite Icon;
+    std::string Reason;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One environment of the gameplay scene, with a layout template per level.
+struct EnvironmentData {
+    engine::ObjectRef environment;
+    engine::Vec3 placePosition;
+    std::vector<engine::ObjectRef> arrayOfSpawnLevels;
+    engine::ObjectRef spawnPostion;
+    /// The layout the current level start placed.
+    std::int32_t RandomInt = 0;
+
+    void describe(engine::Fields& fields);
+};
+
+/// One entry of the shop's player list.
+struct PlayerAttributes {
+    std::string Name;
+    std::string Info;
+    engine::Ref<engine::Image> imgInfo;
+    engine::ObjectRef PlayerObject;
+    std::int32_t Range = 0;
+    std::int32_t Accurracy = 0;
+    std::int32_t Damage = 0;
+    /// Set while the save record's Level is below LevelRequired.
+    bool Locked = false;
+    std::int32_t LevelRequired = 0;
+
+    void describe(engine::Fields& fields);
+};
+
+/// The shop's panels and labels.
+struct Selection_Elements {
+    engine::ObjectRef LoadingScreen;
+    engine::Ref<engine::Image> Speed_Bar;
+    engine::Ref<engine::Image> Handling_Bar;
+    engine::Ref<engine::Image> Acceleration_Bar;
+    engine::Ref<engine::Text> InfoText;
+    engine::Ref<engine::Image> InfoImage;
+    engine::Ref<engine::Text> RangeText;
+    engine::Ref<engine::Text> AccuracyText;
+    engine::Ref<engine::Text> DamageText;
+    engine::Ref<engine::Button> PlayBtn;
+    engine::ObjectRef NextBtn;
+    engine::ObjectRef PrevBtn;
+    engine::ObjectRef backPanel;
+
+    void describe(engine::Fields& fields);
+};
+
+}  // namespace sortie::mission
+
+template <>
+struct sortie::engine::EnumNames<sortie::mission::RewardTypes> {
+    static constexpr std::array<std::string_view, 2> names{"Coins", "Other"};
+};
