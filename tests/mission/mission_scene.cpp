@@ -161,7 +161,7 @@ MissionScene MissionTest::build(const SceneShape& shape,
         manager.weapon = scene.weapons;
         manager.player = scene.kit_player.get();
         manager.RemainingCoins = text_at(canvas, "Coins");
-        engine::SceneObject& spot = world.create_object("LayoutSpot");
+        engine::SceneObject& spot = world.create_object("PlacementPoint");
         spot.transform().set_position({0.0f, 0.0f, 50.0f});
         scene.layout_spot = spot;
         manager.arrayOfEnviornment.resize(2);
