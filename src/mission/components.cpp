@@ -11,6 +11,8 @@ namespace sortie::mission {
 void register_mission_components(engine::ComponentRegistry& registry) {
     registry.add<GameController>();
     registry.add<GamePlayManager>();
+    // Replaces the kit's plain player, registered before this: every "ShooterPlayer" a scene
+    // places reports the level's loss.
     registry.add<GamePlayer>();
     registry.add<TypeWriter>();
     registry.add<CutScenManagerScripts>();

@@ -8,10 +8,11 @@ namespace sortie::mission {
 
 /// The kit's player as this game fields it: its death and every frame it spends out of hit points
 /// count as the level's loss, and its restart command retries the level with the same layout.
-/// Scene files place this one; the kit's own player knows nothing of levels.
+/// Scenes are authored against the kit, so this takes over the kit's own name in the game's
+/// registry; the kit's player itself knows nothing of levels.
 class GamePlayer : public kits::ShooterPlayer {
   public:
-    static constexpr std::string_view kTypeName = "GamePlayer";
+    static constexpr std::string_view kTypeName = kits::ShooterPlayer::kTypeName;
 
   protected:
     void report_frame() override;
