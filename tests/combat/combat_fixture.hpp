@@ -58,6 +58,9 @@ class CombatTest : public FreshEngineTest {
         hundred = &engine().create_object("Hundred");
         hundred->set_active(false);
         enemy_template = &make_enemy_template();
+        // The gameplay manager's first run resets the level's counters, as every level start
+        // does; tests set their own after it.
+        engine().step();
     }
 
     engine::SceneObject& make_enemy_template(float hit_points = 100.0f) {
