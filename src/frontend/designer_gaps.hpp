@@ -1,0 +1,23 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace sortie::frontend {
+
+/// Error lines about a component's designer data, each written once per component: a gap checked on
+/// every frame must not flood the log.
+class DesignerGaps {
+  public:
+    explicit DesignerGaps(std::string_view component) : component_(component) {}
+
+    /// Writes "<component>: <field> <problem>" the first time this field has this problem.
+    void report(std::string_view field, std::string_view problem);
+
+  private:
+    std::string_view component_;
+    std::set<std::string, std::less<>> reported_;
+};
+
+}  // namespace sortie::frontend

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/ui.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::frontend::testing {
+
+/// A fresh engine whose data directory is a scratch folder, so the save file is real and private.
+class FrontendTest : public sortie::testing::FreshEngineTest {
+  protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        engine().application().data_path = dir_.path();
+    }
+
+    engine::SceneObject& object(std::string name, engine::SceneObject* parent = nullptr,
+                                bool active = true) {
+        engine::SceneObject& made = engine().create_object(std::move(name), parent);
+        made.set_active(active);
+        return made;
+    }
+
+    /// A component on a new object that stays inactive until `show` is called, so its fields can
+    /// be filled before it is first enabled.
+    template <class T>
+    T& hidden(std::string name) {
+        return object(std::move(name), nullptr, false).add_component<T>();
+    }
+
+    template <class T>
+    T& ui(std::string name, engine::SceneObject* parent = nullptr) {
+        return object(std::move(name), parent).add_component<T>();
+    }
+
+    /// A button that calls `handler` on `target`'s component of kind `component` when pressed.
+    engine::Button& button(std::string name, engine::SceneObject& target,
+                           std::string_view component, std::string_view handler,
+                           engine::HandlerArgument argument = {},
+                           engine::SceneObject* parent = nullptr) {
+        auto& made = ui<engine::Button>(std::move(name), parent);
+        made.on_press.push_back(engine::PressEntry{engine::ObjectRef(target),
+                                                   std::string(component), std::string(handler),
+                                                   std::move(argument)});
+        return made;
+    }
+
+    [[nodiscard]] storage::PreferenceStore& prefs() const { return engine().preferences(); }
+
+    /// Runs whole frames for `seconds` of real time.
+    void run_for(double seconds) const { engine().run_for(seconds); }
+
+    [[nodiscard]] bool logged(const std::string& line) const {
+        for (const auto& seen : log_lines()) {
+            if (seen == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    sortie::testing::TempDir dir_;
+};
+
+}  // namespace sortie::frontend::testing
