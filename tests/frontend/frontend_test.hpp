@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fresh_engine.hpp"
 #include "platform/engine/engine.hpp"
@@ -12,11 +13,58 @@
 
 namespace sortie::frontend::testing {
 
+/// Fills a designer-set reference the way a scene file does, for fields the component keeps
+/// private.
+inline void set_reference(engine::Component& component, std::string_view field,
+                          engine::SceneObject& target) {
+    struct Setter : engine::FieldsIgnoringAll {
+        std::string_view field;
+        engine::SceneObject* target = nullptr;
+
+      protected:
+        void visit(std::string_view name, engine::ObjectRef& value) override {
+            if (name == field) {
+                value = target;
+            }
+        }
+    } setter;
+    setter.field = field;
+    setter.target = &target;
+    component.describe(setter);
+}
+
+inline void set_reference(engine::Component& component, std::string_view field,
+                          engine::Component& target) {
+    struct Setter : engine::FieldsIgnoringAll {
+        std::string_view field;
+        engine::Component* target = nullptr;
+
+      protected:
+        void visit(std::string_view name, const engine::ComponentRefField& value) override {
+            if (name == field) {
+                EXPECT_TRUE(value.assign(target)) << field;
+            }
+        }
+    } setter;
+    setter.field = field;
+    setter.target = &target;
+    component.describe(setter);
+}
+
 /// A fresh engine whose data directory is a scratch folder, so the save file is real and private.
 class FrontendTest : public sortie::testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
+        engine().application().data_path = dir_.path();
+    }
+
+    /// The running engine, also after restart().
+    [[nodiscard]] static engine::Engine& engine() { return engine::Engine::current(); }
+
+    /// A fresh engine and fresh class-wide values in the middle of a test, as for a new process.
+    void restart() const {
+        engine::Engine::reset();
         engine().application().data_path = dir_.path();
     }
 
@@ -55,6 +103,10 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
 
     /// Runs whole frames for `seconds` of real time.
     void run_for(double seconds) const { engine().run_for(seconds); }
+
+    [[nodiscard]] static std::vector<std::string> log_lines() {
+        return engine::Engine::current().logger().lines();
+    }
 
     [[nodiscard]] bool logged(const std::string& line) const {
         for (const auto& seen : log_lines()) {
