@@ -41,8 +41,10 @@ class LoadingScreensTest : public testing::FrontendTest {
         return script;
     }
 
+    /// Kept across loads too, so it can be looked at after the scene it loaded has come.
     loadingManager& bar(Scenes next, float seconds = 1.0f) {
         auto& loading = hidden<loadingManager>("Loading");
+        loading.object().keep_across_loads();
         loading.LoadingTime = seconds;
         loading.NextScen = next;
         loading.loadingSlider = &ui<engine::Slider>("Bar", &loading.object());
