@@ -6,7 +6,7 @@
 
 #include "frontend/designer_gaps.hpp"
 #include "frontend/scenes.hpp"
-#include "frontend/selection_records.hpp"
+#include "mission/level_data.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/ui.hpp"
@@ -24,8 +24,8 @@ class PlayerSelection : public engine::Component {
     static constexpr std::int32_t kFreeCoins = 100;
 
     Scenes PreviousScene = Scenes::MainMenu;
-    Selection_Elements Selection_UI;
-    std::vector<PlayerAttributes> Players;
+    mission::Selection_Elements Selection_UI;
+    std::vector<mission::PlayerAttributes> Players;
     engine::ObjectRef BuyButton;
     engine::ObjectRef playButton;
     engine::ObjectRef PurchasedPanel;
