@@ -76,6 +76,52 @@ TEST_F(LoadingScreensTest, CoverCountsOnlyShowingsThatReachThreeQuartersAndAsksO
     EXPECT_EQ(services::AdManager::interstitial_requests(), 0);
 }
 
+/// Two gameplay-like scenes, each with its own cover, sending the player back and forth.
+class CoverAcrossScenesTest : public testing::FrontendTest {
+  protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        for (const char* scene : {"GamePlay", "LevelSelection"}) {
+            engine().scenes().add(scene, [this](engine::Engine&) {
+                auto& script = hidden<FakeLoadingScript>("Cover");
+                script.maxLoadingTime = 1.0f;
+                script.bgImage = &ui<engine::Image>("Background", &script.object());
+                script.arrayOfBg = {{"desert"}};
+                script.loadingSlider = &ui<engine::Slider>("Bar", &script.object());
+            });
+        }
+    }
+
+    /// Full-screen ads asked for after each of `showings` covers, each in a newly loaded scene.
+    std::vector<int> requests_after_each_showing(int showings) {
+        std::vector<int> requests;
+        engine::SceneLoader::load("GamePlay");
+        engine().step();
+        for (int showing = 0; showing < showings; ++showing) {
+            const std::string next =
+                engine::SceneLoader::active_scene() == "GamePlay" ? "LevelSelection" : "GamePlay";
+            FakeLoadingScript::sceneNameToLoad = next;
+            auto* cover = engine().find_object_of_type<FakeLoadingScript>(true);
+            if (cover == nullptr) {
+                ADD_FAILURE() << "no cover in " << engine::SceneLoader::active_scene();
+                break;
+            }
+            cover->object().set_active(true);
+            for (int frame = 0; frame < 600 && engine::SceneLoader::active_scene() != next;
+                 ++frame) {
+                engine().step();
+            }
+            requests.push_back(services::AdManager::interstitial_requests());
+        }
+        return requests;
+    }
+};
+
+TEST_F(CoverAcrossScenesTest, EverySecondCoverAsksOnlyForAReadyAd) {
+    EXPECT_EQ(requests_after_each_showing(4), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(FakeLoadingScript::adCount, 4);
+}
+
 TEST_F(LoadingScreensTest, CoverWithoutDestinationHidesItselfAndALaterOneLoadsItsScene) {
     FakeLoadingScript& script = cover(2.0f);
     script.object().set_active(true);
