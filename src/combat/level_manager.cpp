@@ -1,8 +1,7 @@
 #include "combat/level_manager.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
+#include <sstream>
 #include <string>
 
 #include "core/game_manager.hpp"
@@ -26,11 +25,12 @@ const bool class_wide_reset_registered = engine::Engine::register_class_wide_res
     LevelManager::levelEnemies = 0;
 });
 
-// The shortest text that reads back as the same float: 90 is "90", 12.5 is "12.5".
+// A float's default decimal form, six significant digits: 90 is "90", 12.5 is "12.5", and the
+// 89.99999 a quaternion round trip leaves of 90 is "90" too.
 std::string float_text(float value) {
-    std::array<char, 32> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return error == std::errc{} ? std::string(buffer.data(), end) : std::string("?");
+    std::ostringstream text;
+    text << value;
+    return text.str();
 }
 
 }  // namespace
