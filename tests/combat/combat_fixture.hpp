@@ -41,9 +41,37 @@ class CountingController : public engine::Component, public core::LevelControlle
     void SetTimerPaused(bool) override {}
 };
 
-/// A small gameplay scene: gameplay manager, level controller, and an enemy template built the way
-/// enemy objects are: damage and AI on the root, a torso and a head part, a second child shown on
-/// the kill, a minimap item.
+/// An enemy template built the way enemy objects are: damage and AI on the root, a torso and a
+/// head part (a little ahead of the torso, where a shot from the front meets it first), a second
+/// child shown on the kill, a minimap item.
+inline engine::SceneObject& build_enemy_template(engine::Engine& world, engine::ObjectRef fifty,
+                                                 engine::ObjectRef hundred) {
+    engine::SceneObject& root = world.create_template("Enemy");
+    auto& ai = root.add_component<kits::EnemyAI>();
+    auto& damage = root.add_component<combat::EnemyDamage>();
+    damage.fifty = fifty;
+    root.add_component<kits::MinimapItem>();
+
+    engine::SceneObject& torso = world.create_object("Torso", &root);
+    torso.transform().set_local_position({0.0f, 1.0f, 0.0f});
+    auto& torso_part = torso.add_component<combat::BodyPart>();
+    torso_part.enemy = &ai;
+    torso_part.radius = 0.4f;
+
+    engine::SceneObject& mark = world.create_object("KillMark", &root);
+    mark.set_active(false);
+
+    engine::SceneObject& head = world.create_object("Head", &root);
+    head.transform().set_local_position({0.0f, 1.7f, 0.3f});
+    auto& head_part = head.add_component<combat::BodyPart>();
+    head_part.enemy = &ai;
+    head_part.radius = 0.2f;
+    head_part.headshot_sound = engine::SoundClip{"headshot"};
+    head_part.hundred = hundred;
+    return root;
+}
+
+/// A small gameplay scene: gameplay manager, a counting level controller and the enemy template.
 class CombatTest : public FreshEngineTest {
   protected:
     void SetUp() override {
@@ -63,31 +91,8 @@ class CombatTest : public FreshEngineTest {
         engine().step();
     }
 
-    engine::SceneObject& make_enemy_template(float hit_points = 100.0f) {
-        engine::SceneObject& root = engine().create_template("Enemy");
-        auto& ai = root.add_component<kits::EnemyAI>();
-        auto& damage = root.add_component<combat::EnemyDamage>();
-        damage.hit_points = hit_points;
-        damage.fifty = fifty;
-        root.add_component<kits::MinimapItem>();
-
-        engine::SceneObject& torso = engine().create_object("Torso", &root);
-        torso.transform().set_local_position({0.0f, 1.0f, 0.0f});
-        auto& torso_part = torso.add_component<combat::BodyPart>();
-        torso_part.enemy = &ai;
-        torso_part.radius = 0.4f;
-
-        engine::SceneObject& mark = engine().create_object("KillMark", &root);
-        mark.set_active(false);
-
-        engine::SceneObject& head = engine().create_object("Head", &root);
-        head.transform().set_local_position({0.0f, 1.7f, 0.0f});
-        auto& head_part = head.add_component<combat::BodyPart>();
-        head_part.enemy = &ai;
-        head_part.radius = 0.2f;
-        head_part.headshot_sound = engine::SoundClip{"headshot"};
-        head_part.hundred = hundred;
-        return root;
+    engine::SceneObject& make_enemy_template() {
+        return build_enemy_template(engine(), fifty, hundred);
     }
 
     engine::SceneObject& spawn_enemy(engine::Vec3 at) {

@@ -78,8 +78,8 @@ class HeadshotTest : public KillAccountingTest,
 TEST_P(HeadshotTest, KillThroughTheHead) {
     const HeadshotCase& c = GetParam();
     engine::SceneObject& enemy = spawn_enemy({0.0f, 0.0f, c.distance});
-    // The part sits 1.7 up; the attacker stands level with it, c.distance away.
-    kits::Hit hit = player_hit(150.0f, {0.0f, 1.7f, 0.0f});
+    // The head sits 1.7 up and 0.3 ahead of the root; the attacker stands level with it.
+    kits::Hit hit = player_hit(150.0f, {0.0f, 1.7f, 0.3f});
     hit.from_player = c.from_player;
     hit.is_explosion = c.explosion;
     part_of(enemy, "Head").ReceiveHit(hit);
@@ -103,7 +103,7 @@ TEST_F(KillAccountingTest, BlastThroughTheHeadPaysTheKillOnly) {
     engine::SceneObject& enemy = spawn_enemy({0.0f, 0.0f, 3.0f});
     kits::Hit blast = player_hit(500.0f, {0.0f, 1.7f, 2.0f});
     // Centred on the head, so the head is the part nearest the blast.
-    EXPECT_EQ(kits::explode({0.0f, 1.7f, 3.0f}, 2.0f, blast), 1);
+    EXPECT_EQ(kits::explode({0.0f, 1.7f, 3.3f}, 2.0f, blast), 1);
     EXPECT_TRUE(damage_of(enemy).dead());
     EXPECT_EQ(gameplay->Coins(), 50);
     EXPECT_EQ(GamePlayManager::HeadShoots, 0);

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "combat/enemy_damage.hpp"
 #include "combat/level_manager.hpp"
 #include "combat_fixture.hpp"
 #include "core/game_manager.hpp"
+#include "core/pref_keys.hpp"
+#include "mission_scene.hpp"
 #include "platform/engine/services.hpp"
 #include "platform/kits/shooter/hazards.hpp"
 #include "platform/kits/shooter/health_pickup.hpp"
 #include "platform/kits/shooter/hit_sources.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
+#include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::testing {
 namespace {
@@ -27,72 +31,8 @@ class FightTest : public CombatTest {
         engine::preferences().set_int("Currentlevel", 3);
     }
 
-    std::vector<combat::EnemyDamage*> living() const {
-        std::vector<combat::EnemyDamage*> alive;
-        for (auto* enemy : engine().find_objects_of_type<combat::EnemyDamage>()) {
-            if (!enemy->dead()) {
-                alive.push_back(enemy);
-            }
-        }
-        return alive;
-    }
-
-    // The player aims at the torso and fires until the enemy is down.
-    void shoot_down(combat::EnemyDamage& enemy) {
-        const engine::Vec3 eye = player->transform().position() + engine::Vec3{0.0f, 1.0f, 0.0f};
-        for (int shot = 0; shot < 10 && !enemy.dead(); ++shot) {
-            const engine::Vec3 torso =
-                enemy.transform().position() + engine::Vec3{0.0f, 1.0f, 0.0f};
-            kits::Hit hit = player_hit(40.0f, eye);
-            hit.attacker = player->object();
-            ASSERT_TRUE(kits::fire_ray(eye, torso - eye, 200.0f, hit));
-            engine().step();
-        }
-    }
-
     ReportingPlayer* player = nullptr;
 };
-
-TEST_F(FightTest, ShotsClearAWaveTheNextComesAndItsEnemyKillsThePlayer) {
-    core::GameManager::Instance().CurrentLevel = 3;
-    core::GameManager::Instance().Objectives = 5;
-    auto& waves = engine().create_object("LevelManager").add_component<LevelManager>();
-    waves.spawnenemies = {engine::ObjectRef(enemy_template)};
-    for (int i = 0; i < 5; ++i) {
-        engine::SceneObject& point = engine().create_object("Point");
-        point.transform().set_position({static_cast<float>(i * 3 - 6), 0.0f, 30.0f});
-        waves.enemyspawnpoints.emplace_back(point);
-    }
-    waves.playerspawn = engine().create_object("PlayerSpawn");
-    waves.pickhealth = engine().create_template("Pack");
-    engine().step();
-
-    ASSERT_EQ(living().size(), 4u);
-    for (combat::EnemyDamage* enemy : living()) {
-        shoot_down(*enemy);
-    }
-    EXPECT_EQ(mission::GamePlayManager::Totalkills, 4);
-    EXPECT_EQ(gameplay->Coins(), 200);
-    EXPECT_EQ(core::GameManager::Instance().Objectives, 1);
-
-    engine().step();
-    const auto second_wave = living();
-    ASSERT_EQ(second_wave.size(), 1u);
-    EXPECT_NEAR(second_wave[0]->transform().position().x, 6.0f, 0.2f);  // point 4, a step on
-
-    // The player holds fire; the last enemy closes in and beats it down.
-    const float start_distance = engine::Vec3::distance(second_wave[0]->transform().position(),
-                                                        player->transform().position());
-    engine().run_for(2.0);
-    EXPECT_LT(engine::Vec3::distance(second_wave[0]->transform().position(),
-                                     player->transform().position()),
-              start_distance - 5.0f);
-    engine().run_for(30.0);
-    EXPECT_TRUE(player->dead());
-    EXPECT_EQ(core::GameManager::Instance().GameStatus, "Loose");
-    EXPECT_EQ(controller->loss_checks, 1);
-    EXPECT_EQ(mission::GamePlayManager::Totalkills, 4);
-}
 
 TEST_F(FightTest, HealthPackHealsAHurtPlayerOnContactAndIsUsedUp) {
     auto& pack = engine().create_object("Pack").add_component<kits::HealthPickup>();
@@ -130,6 +70,81 @@ TEST_F(FightTest, MineBlastIsThePlayersKillAndAZoneBurnsAsNobodys) {
     EXPECT_TRUE(damage_of(burning).dead());
     EXPECT_EQ(mission::GamePlayManager::Totalkills, 2);
     EXPECT_EQ(gameplay->Coins(), 100);
+}
+
+// The gameplay scene's real pieces: level controller, gameplay manager, the game's player with its
+// weapon list, and the wave controller with its enemies.
+class RealFightTest : public mission::testing::MissionTest {
+  protected:
+    std::vector<combat::EnemyDamage*> living() const {
+        std::vector<combat::EnemyDamage*> alive;
+        for (auto* enemy : engine().find_objects_of_type<combat::EnemyDamage>()) {
+            if (!enemy->dead()) {
+                alive.push_back(enemy);
+            }
+        }
+        return alive;
+    }
+
+    // The player turns to the enemy and pulls the trigger until it is down.
+    static void shoot_down(const mission::testing::MissionScene& scene,
+                           combat::EnemyDamage& enemy) {
+        engine::SceneObject& body = scene.kit_player->object();
+        kits::WeaponBehavior* gun = scene.weapons->current_weapon();
+        ASSERT_NE(gun, nullptr);
+        for (int frame = 0; frame < 600 && !enemy.dead(); ++frame) {
+            const engine::Vec3 to = enemy.transform().position() - body.transform().position();
+            const float yaw = std::atan2(to.x, to.z) * 180.0f / 3.14159265f;
+            body.transform().set_rotation(engine::Quat::from_euler({0.0f, yaw, 0.0f}));
+            gun->Fire(body);
+            engine::Engine::current().step();
+        }
+        ASSERT_TRUE(enemy.dead());
+    }
+};
+
+TEST_F(RealFightTest, ShotsClearAWaveTheNextComesAndItsEnemyLosesTheLevel) {
+    engine::preferences().set_int(core::kCurrentlevel, 3);
+    const mission::testing::MissionScene scene = start(3);
+    ASSERT_EQ(core::GameManager::Instance().Objectives, 5);
+
+    engine::SceneObject& fifty = engine().create_object("Fifty");
+    engine::SceneObject& hundred = engine().create_object("Hundred");
+    auto& waves = engine().create_object("LevelManager").add_component<LevelManager>();
+    waves.spawnenemies = {engine::ObjectRef(build_enemy_template(engine(), fifty, hundred))};
+    const engine::Vec3 start_at = scene.primary_spawns[2]->transform().position();
+    for (int i = 0; i < 5; ++i) {
+        engine::SceneObject& point = engine().create_object("Point");
+        point.transform().set_position(start_at +
+                                       engine::Vec3{static_cast<float>(i * 3 - 6), 0.0f, 30.0f});
+        waves.enemyspawnpoints.emplace_back(point);
+    }
+    waves.playerspawn = scene.primary_spawns[2];
+    waves.pickhealth = engine().create_template("Pack");
+    engine().step();
+
+    const auto first_wave = living();
+    ASSERT_EQ(first_wave.size(), 4u);
+    for (combat::EnemyDamage* enemy : first_wave) {
+        shoot_down(scene, *enemy);
+    }
+    EXPECT_EQ(mission::GamePlayManager::Totalkills, 4);
+    EXPECT_EQ(scene.manager->Coins(), 50 * 4 + 100 * mission::GamePlayManager::HeadShoots);
+    EXPECT_EQ(core::GameManager::Instance().Objectives, 1);
+    EXPECT_FALSE(scene.controller->level_decided());
+
+    engine().step();
+    const auto second_wave = living();
+    ASSERT_EQ(second_wave.size(), 1u);
+
+    // The player holds fire; the last enemy closes in and beats it down.
+    run_game_seconds(60.0);
+    EXPECT_TRUE(scene.kit_player->dead());
+    EXPECT_EQ(core::GameManager::Instance().GameStatus, "Loose");
+    EXPECT_TRUE(scene.controller->level_decided());
+    EXPECT_EQ(count_line("[info] dead"), 1);
+    EXPECT_EQ(mission::GamePlayManager::Totalkills, 4);
+    EXPECT_EQ(core::GameManager::Instance().Objectives, 1);
 }
 
 }  // namespace

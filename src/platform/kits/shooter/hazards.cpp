@@ -20,15 +20,14 @@ bool living_enemy_within(engine::Vec3 center, float radius) {
         const ShooterBodyPart* part = ref.get();
         const ShooterEnemy* owner = part != nullptr ? part->linked_enemy() : nullptr;
         if (owner != nullptr && !owner->dead() &&
-            engine::Vec3::distance(part->transform().position(), center) <= radius + part->radius) {
+            flat_distance(part->transform().position(), center) <= radius + part->radius) {
             return true;
         }
     }
     for (const auto& ref : HitTargets::bodies()) {
         const ShooterEnemy* body = ref.get();
         if (body != nullptr && !body->dead() &&
-            engine::Vec3::distance(body->transform().position(), center) <=
-                radius + body->body_radius) {
+            flat_distance(body->transform().position(), center) <= radius + body->body_radius) {
             return true;
         }
     }
@@ -72,7 +71,7 @@ void Mine::on_update() {
     }
     if (const ShooterPlayer* player = player_.get();
         player != nullptr && !player->dead() &&
-        engine::Vec3::distance(player->transform().position(), here) <= trigger_radius) {
+        flat_distance(player->transform().position(), here) <= trigger_radius) {
         Detonate();
     }
 }
@@ -95,7 +94,7 @@ void DamageZone::on_update() {
         const ShooterBodyPart* part = ref.get();
         ShooterEnemy* owner = part != nullptr ? part->linked_enemy() : nullptr;
         if (owner != nullptr &&
-            engine::Vec3::distance(part->transform().position(), here) <= radius + part->radius &&
+            flat_distance(part->transform().position(), here) <= radius + part->radius &&
             std::find(inside.begin(), inside.end(), engine::Ref<ShooterEnemy>(owner)) ==
                 inside.end()) {
             inside.emplace_back(owner);
@@ -104,8 +103,7 @@ void DamageZone::on_update() {
     for (const auto& ref : HitTargets::bodies()) {
         ShooterEnemy* body = ref.get();
         if (body != nullptr &&
-            engine::Vec3::distance(body->transform().position(), here) <=
-                radius + body->body_radius &&
+            flat_distance(body->transform().position(), here) <= radius + body->body_radius &&
             std::find(inside.begin(), inside.end(), ref) == inside.end()) {
             inside.push_back(ref);
         }
@@ -128,8 +126,7 @@ void DamageZone::on_update() {
         player_ = object().engine().find_object_of_type<ShooterPlayer>();
     }
     if (ShooterPlayer* player = player_.get();
-        player != nullptr &&
-        engine::Vec3::distance(player->transform().position(), here) <= radius) {
+        player != nullptr && flat_distance(player->transform().position(), here) <= radius) {
         player->ApplyDamage(damage);
     }
 }

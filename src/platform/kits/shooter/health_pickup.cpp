@@ -4,6 +4,7 @@
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/kits/shooter/hit_targets.hpp"
 #include "platform/kits/shooter/player.hpp"
 
 namespace sortie::kits {
@@ -28,7 +29,7 @@ void HealthPickup::on_update() {
         }
     }
     if (player->dead() || player->hit_points >= player->max_hit_points ||
-        engine::Vec3::distance(player->transform().position(), transform().position()) > radius) {
+        flat_distance(player->transform().position(), transform().position()) > radius) {
         return;
     }
     player->Heal(amount);

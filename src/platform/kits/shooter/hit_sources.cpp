@@ -13,14 +13,18 @@
 namespace sortie::kits {
 namespace {
 
+engine::Vec3 flat(engine::Vec3 v) {
+    return {v.x, 0.0f, v.z};
+}
+
 float dot(engine::Vec3 a, engine::Vec3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// Distance along a unit ray to where it enters the sphere; negative when it misses or the sphere
+// Distance along a unit ray to where it enters the circle; negative when it misses or the sphere
 // lies behind the origin. An origin inside the sphere hits at 0.
 float entry_distance(engine::Vec3 origin, engine::Vec3 unit, engine::Vec3 center, float radius) {
-    const engine::Vec3 to_center = center - origin;
+    const engine::Vec3 to_center = flat(center - origin);
     const float along = dot(to_center, unit);
     const float miss_squared = dot(to_center, to_center) - along * along;
     const float radius_squared = radius * radius;
@@ -57,7 +61,7 @@ struct Target {
 }  // namespace
 
 bool fire_ray(engine::Vec3 origin, engine::Vec3 direction, float range, const Hit& hit) {
-    const engine::Vec3 unit = unit_or_zero(direction);
+    const engine::Vec3 unit = unit_or_zero(flat(direction));
     if (unit == engine::Vec3::zero() || !(range > 0.0f)) {
         return false;
     }
@@ -127,7 +131,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
         if (part == nullptr) {
             continue;
         }
-        const float distance = engine::Vec3::distance(part->transform().position(), center);
+        const float distance = flat_distance(part->transform().position(), center);
         if (distance <= radius + part->radius) {
             const ShooterEnemy* owner = part->linked_enemy();
             consider(owner != nullptr ? owner->object().id() : engine::ObjectId{},
@@ -139,7 +143,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
         if (body == nullptr) {
             continue;
         }
-        const float distance = engine::Vec3::distance(body->transform().position(), center);
+        const float distance = flat_distance(body->transform().position(), center);
         if (distance <= radius + body->body_radius) {
             consider(body->object().id(), {nullptr, body, distance});
         }
@@ -153,7 +157,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
         const engine::Component* receiver =
             one.target.part != nullptr ? static_cast<const engine::Component*>(one.target.part)
                                        : one.target.body;
-        blast.direction = unit_or_zero(receiver->transform().position() - center);
+        blast.direction = unit_or_zero(flat(receiver->transform().position() - center));
         hits.emplace_back(engine::ObjectRef(receiver->object()), blast);
     }
     int count = 0;
@@ -166,8 +170,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
     }
     if (hurts_player) {
         if (auto* player = engine::Engine::current().find_object_of_type<ShooterPlayer>();
-            player != nullptr &&
-            engine::Vec3::distance(player->transform().position(), center) <= radius) {
+            player != nullptr && flat_distance(player->transform().position(), center) <= radius) {
             player->ApplyDamage(hit.damage);
         }
     }

@@ -17,12 +17,14 @@ struct Hit {
     bool is_melee = false;
 };
 
-/// An aimed shot along a ray: hits the first body part (or bare enemy body) whose hit sphere the
-/// ray enters within `range`. On flat ground a level shot hits whichever part sits at the height
-/// it was fired from. Returns true when something was hit.
+/// An aimed shot along a ray on the ground plane: hits the first body part (or bare enemy body)
+/// whose hit circle the ray enters within `range`; heights play no part. A head placed a little
+/// ahead of the torso is what a shot from the front meets first. Returns true when something was
+/// hit.
 bool fire_ray(engine::Vec3 origin, engine::Vec3 direction, float range, const Hit& hit);
 
-/// A blast: every enemy with a body part (or bare body) within `radius` of `center` takes one hit,
+/// A blast on the ground plane: every enemy with a body part (or bare body) within `radius` of
+/// `center` takes one hit,
 /// through its part nearest the blast, flagged as an explosion. A player standing in it is hurt
 /// too when `hurts_player`. Returns how many enemies were hit.
 int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player = false);
