@@ -21,13 +21,7 @@ GUN_NAMES = ["Pistol", "Carbine", "Shotgun", "Rifle", "Marksman", "Machine Gun",
              "Rail Gun"]
 # Component kinds not yet in the game's registry; their components and the presses that reach them
 # are left out until they are.
-PENDING = {
-    "AdManager", "CameraControl", "CoinsManager", "CustomBannerScript", "CutScenManagerScripts",
-    "FakeLoadingScript", "GameController", "GamePlayManager", "GameTutorial", "InformationProvider",
-    "LevelSelection", "ListButton", "MainMenu", "ModeSelection", "Music", "MyNotification",
-    "PlayerSelection", "SplashScreen", "TypeWriter", "WeaponBehavior", "WeaponList",
-    "loadingManager", "soudddss", "timescal",
-}
+PENDING = {"AdManager", "CustomBannerScript", "InformationProvider", "MyNotification"}
 
 
 # --- building blocks ------------------------------------------------------------------------------
@@ -433,14 +427,14 @@ def player_rig(name, index):
     for position in range(10):
         gun = position - 2
         owned = position < 3  # the two sidearms and gun 0 come with every player
-        damage = 20.0 + 6.0 * max(gun, 0)
+        damage = 14.0 + 4.0 * max(gun, 0)
         weapons.append(obj(f"W{position}", [comp("WeaponBehavior", haveWeapon=owned, damage=damage,
                                                  range=40.0 + 4.0 * max(gun, 0),
                                                  fire_interval=0.35 - 0.02 * max(gun, 0))],
                            active=False))
     return obj(name, [
         comp("ShooterPlayer", hit_points=100.0, max_hit_points=100.0,
-             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade"),
+             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade", walk_speed=3.0),
         comp("MouseLook"),
         comp("WeaponList", weapons=[f"Players/{name}/Weapons/W{p}" for p in range(10)],
              firstWeapon=2),
@@ -453,7 +447,7 @@ def enemy_template(name, hit_points, speed, damage):
     # meets it first, a loose one the torso or a limb.
     parts = []
     for part, offset, radius, multiplier, head in (
-            ("Head", [0, 0, 0.35], 0.22, 2.0, True), ("Torso", [0, 0, 0], 0.45, 1.0, False),
+            ("Head", [0, 0, 0.42], 0.13, 2.0, True), ("Torso", [0, 0, 0], 0.45, 1.0, False),
             ("LeftArm", [-0.5, 0, 0], 0.2, 0.6, False), ("RightLeg", [0.5, 0, -0.1], 0.2, 0.6, False)):
         fields = {"enemy": f"@{name}", "damage_multiplier": multiplier, "radius": radius,
                   "hundred": f"@{name}/Hundred"}
@@ -464,7 +458,7 @@ def enemy_template(name, hit_points, speed, damage):
     return obj(name, [
         comp("EnemyDamage", hit_points=hit_points, fifty=f"@{name}/Fifty", body_removal_delay=3.0),
         comp("EnemyAI", move_speed=speed, attack_damage=damage, attack_range=1.8,
-             attack_interval=1.2, sight_range=60.0),
+             attack_interval=1.0, sight_range=60.0),
         comp("MinimapItem"),
     ], [
         obj("Body", children=parts),
@@ -574,7 +568,7 @@ def gameplay():
                     for env in ("City", "Desert")]
     manager = comp("GamePlayManager", arrayOfEnviornment=environments, IntroPanel="Canvas/IntroPanel",
                    weapon="Players/Soldier", RemainingCoins="Canvas/HUD/Coins")
-    spawn_points = ring_points(12, 22.0) + ring_points(12, 30.0, start=0.26)
+    spawn_points = ring_points(12, 16.0) + ring_points(12, 22.0, start=0.26)
     waves = comp("LevelManager", spawnenemies=["@Grunt", "@Brute", "@Scout"],
                  enemyspawnpoints=[f"EnemySpawns/Point{i}" for i in range(len(spawn_points))],
                  playerspawn="PlayerStart", pickhealth="@HealthPickup")
@@ -697,9 +691,9 @@ def gameplay():
         ]),
     ]
     templates = [
-        enemy_template("Grunt", 100.0, 2.5, 8.0),
-        enemy_template("Brute", 160.0, 1.8, 14.0),
-        enemy_template("Scout", 70.0, 3.5, 6.0),
+        enemy_template("Grunt", 140.0, 3.2, 11.0),
+        enemy_template("Brute", 280.0, 2.6, 18.0),
+        enemy_template("Scout", 80.0, 4.5, 7.0),
         obj("HealthPickup", [comp("HealthPickup", amount=40.0, radius=1.5)]),
         *[layout_template(n) for n in range(1, LEVELS + 1)],
     ]

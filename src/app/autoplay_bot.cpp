@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 
 #include "core/game_manager.hpp"
 #include "mission/game_play_manager.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/kits/shooter/enemy.hpp"
+#include "platform/kits/shooter/health_pickup.hpp"
+#include "platform/kits/shooter/mouse_look.hpp"
+#include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::app {
 namespace {
@@ -21,6 +27,12 @@ constexpr double kLevelPatience = 1800.0;
 /// A person reads the briefing for a moment before starting.
 constexpr double kBriefingReadSeconds = 1.0;
 constexpr std::int32_t kGunCount = 8;
+/// How often the fighting bot looks for a new target, in real seconds.
+constexpr double kRetargetSeconds = 0.15;
+/// Where the bot likes to stand from its target.
+constexpr float kShootingDistance = 6.0f;
+/// The aiming error of a bot of skill 0, either way.
+constexpr double kWorstAimDegrees = 20.0;
 
 std::string gun_tab(std::int32_t gun) {
     return "Canvas/Tabs/Gun" + std::to_string(gun);
@@ -86,9 +98,11 @@ void AutoplayBot::act(engine::Engine& engine) {
     if (finished_) {
         return;
     }
-    const std::string& scene = engine.active_scene_name();
-    if (scene != scene_) {
-        enter_scene(engine, scene);
+    // A retry loads the same scene again, so a new scene is told by its objects, not its name.
+    const engine::ObjectId identity = scene_identity(engine);
+    if (engine.active_scene_name() != scene_ || identity != scene_identity_) {
+        scene_identity_ = identity;
+        enter_scene(engine, engine.active_scene_name());
     }
     if (scene_ == "GamePlay") {
         watch_level(engine);
@@ -108,8 +122,20 @@ void AutoplayBot::act(engine::Engine& engine) {
     }
 }
 
+engine::ObjectId AutoplayBot::scene_identity(const engine::Engine& engine) {
+    for (const engine::SceneObject* root : engine.roots()) {
+        if (!root->kept_across_loads() && !root->is_template() && !root->destroyed()) {
+            return root->id();
+        }
+    }
+    return {};
+}
+
 void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) {
     scene_ = scene;
+    player_.reset();
+    target_.reset();
+    pickup_.reset();
     scene_entered_at_ = engine.clock().real_now;
     // Give the new scene a moment on screen before the first press, as a person would.
     next_think_at_ = scene_entered_at_ + kThinkSeconds;
@@ -308,7 +334,9 @@ void AutoplayBot::think_cut_scene(engine::Engine& engine) {
 void AutoplayBot::think_gameplay(engine::Engine& engine) {
     const double on_screen = engine.clock().real_now - scene_entered_at_;
     if (!level_decided_) {
-        if (!briefing_done_ && on_screen >= kBriefingReadSeconds &&
+        // The briefing panel stops the clock a few seconds after it opens; the bot reads it
+        // until then and starts the mission from the frozen screen.
+        if (!briefing_done_ && on_screen >= kBriefingReadSeconds && engine.clock().scale == 0.0f &&
             press(engine, "Canvas/Briefing/Start")) {
             briefing_done_ = true;
             return;
@@ -406,6 +434,102 @@ void AutoplayBot::watch_level(engine::Engine& engine) {
     just_finished_ = attempt;
 }
 
-void AutoplayBot::fight(engine::Engine& /*engine*/) {}
+void AutoplayBot::fight(engine::Engine& engine) {
+    kits::ShooterPlayer* player = player_.get();
+    const double now = engine.clock().real_now;
+    if (player == nullptr || now >= next_retarget_at_) {
+        next_retarget_at_ = now + kRetargetSeconds;
+        retarget(engine);
+        player = player_.get();
+    }
+    if (player == nullptr || player->dead() || !briefing_done_) {
+        return;
+    }
+    auto* look = player->object().get_component<kits::MouseLook>();
+    auto* weapons = player->object().get_component<kits::WeaponList>();
+    const engine::Vec3 at = player->transform().position();
+
+    // Low on health with a pack in sight: fetch it first.
+    const engine::SceneObject* goal = nullptr;
+    bool shooting = false;
+    if (const kits::HealthPickup* pack = pickup_.get();
+        pack != nullptr && player->hit_points < 0.45f * player->max_hit_points) {
+        goal = &pack->object();
+    } else if (const kits::ShooterEnemy* enemy = target_.get();
+               enemy != nullptr && !enemy->dead()) {
+        goal = &enemy->object();
+        shooting = true;
+    }
+    if (goal == nullptr) {
+        player->move_input = {};
+        if (weapons != nullptr) {
+            weapons->ReleaseTrigger();
+        }
+        return;
+    }
+    const engine::Vec3 offset = goal->transform().position() - at;
+    const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+    if (look != nullptr && distance > 0.01f) {
+        const float yaw = std::atan2(offset.x, offset.z) * 180.0f / std::numbers::pi_v<float>;
+        look->horizontal_angle = yaw + (shooting ? aim_error_ : 0.0f);
+    }
+    // Holds its ground and lets the enemy come, closes in on one out of range, and backs off
+    // from one that gets too close.
+    const kits::WeaponBehavior* held = weapons != nullptr ? weapons->current_weapon() : nullptr;
+    const float reach = held != nullptr ? held->range : kShootingDistance;
+    float forward = 0.0f;
+    if (!shooting || distance > reach) {
+        forward = 1.0f;
+    } else if (distance < kShootingDistance && dodge_) {
+        forward = -1.0f;
+    }
+    player->move_input = engine::Vec2{shooting ? strafe_ : 0.0f, forward};
+    if (weapons == nullptr) {
+        return;
+    }
+    const bool in_range = shooting && held != nullptr && distance <= held->range;
+    if (in_range && !weapons->trigger_held) {
+        weapons->PullTrigger();
+    } else if (!in_range && weapons->trigger_held) {
+        weapons->ReleaseTrigger();
+    }
+}
+
+void AutoplayBot::retarget(engine::Engine& engine) {
+    if (player_.get() == nullptr) {
+        player_ = engine.find_object_of_type<kits::ShooterPlayer>();
+    }
+    const kits::ShooterPlayer* player = player_.get();
+    if (player == nullptr) {
+        return;
+    }
+    const engine::Vec3 at = player->transform().position();
+    const auto flat_distance = [&](const engine::SceneObject& object) {
+        const engine::Vec3 offset = object.transform().position() - at;
+        return offset.x * offset.x + offset.z * offset.z;
+    };
+    kits::ShooterEnemy* nearest = nullptr;
+    for (kits::ShooterEnemy* enemy : engine.find_objects_of_type<kits::ShooterEnemy>()) {
+        if (!enemy->dead() && (nearest == nullptr ||
+                               flat_distance(enemy->object()) < flat_distance(nearest->object()))) {
+            nearest = enemy;
+        }
+    }
+    target_ = nearest;
+    kits::HealthPickup* nearest_pack = nullptr;
+    for (kits::HealthPickup* pack : engine.find_objects_of_type<kits::HealthPickup>()) {
+        if (nearest_pack == nullptr ||
+            flat_distance(pack->object()) < flat_distance(nearest_pack->object())) {
+            nearest_pack = pack;
+        }
+    }
+    pickup_ = nearest_pack;
+    // The hand wavers: a fresh aiming error and sidestep each time the bot looks again.
+    const double sway = (1.0 - plan_.skill) * kWorstAimDegrees;
+    aim_error_ = static_cast<float>(sway * (2.0 * random_.value() - 1.0));
+    strafe_ = random_.value() < 0.3f ? (random_.value() < 0.5f ? -0.6f : 0.6f) : 0.0f;
+    // A skilled player keeps its distance more often.
+    dodge_ = random_.value() < plan_.skill * 0.5;
+}
 
 }  // namespace sortie::app

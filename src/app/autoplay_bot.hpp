@@ -9,6 +9,13 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/random.hpp"
+#include "platform/engine/ref.hpp"
+
+namespace sortie::kits {
+class HealthPickup;
+class ShooterEnemy;
+class ShooterPlayer;
+}  // namespace sortie::kits
 
 namespace sortie::app {
 
@@ -63,15 +70,18 @@ class AutoplayBot {
     void think_gameplay(engine::Engine& engine);
     void watch_level(engine::Engine& engine);
     void fight(engine::Engine& engine);
+    void retarget(engine::Engine& engine);
     void stop(std::string why);
 
     [[nodiscard]] std::optional<std::int32_t> cheapest_unowned_gun(engine::Engine& engine) const;
     bool press(engine::Engine& engine, std::string_view path);
+    [[nodiscard]] static engine::ObjectId scene_identity(const engine::Engine& engine);
     [[nodiscard]] static bool visible(const engine::Engine& engine, std::string_view path);
 
     BotPlan plan_;
     engine::RandomSource random_;
     std::string scene_;
+    engine::ObjectId scene_identity_;
     double scene_entered_at_ = 0.0;  ///< Real seconds.
     double next_think_at_ = 0.0;
     bool finished_ = false;
@@ -95,6 +105,14 @@ class AutoplayBot {
     bool shop_rewarded_ = false;
     bool main_menu_seen_ = false;
     std::int32_t coins_before_action_ = 0;
+
+    engine::Ref<kits::ShooterPlayer> player_;
+    engine::Ref<kits::ShooterEnemy> target_;
+    engine::Ref<kits::HealthPickup> pickup_;
+    double next_retarget_at_ = 0.0;
+    float aim_error_ = 0.0f;
+    float strafe_ = 0.0f;
+    bool dodge_ = false;
 
     std::vector<LevelAttempt> attempts_;
     std::optional<LevelAttempt> just_finished_;

@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun sortie(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandRun run;
+    run.status = run_command(std::move(args), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+/// The run's log lines and summary with what differs between two data directories taken out.
+std::string transcript(const CommandRun& run, const std::string& data_dir) {
+    nlohmann::json summary = nlohmann::json::parse(run.out);
+    summary.erase("wall_seconds");
+    std::string log = run.err;
+    for (auto at = log.find(data_dir); at != std::string::npos; at = log.find(data_dir, at)) {
+        log.replace(at, data_dir.size(), "<data>");
+    }
+    return log + summary.dump();
+}
+
+class AutoplayTest : public ::testing::Test {
+  protected:
+    [[nodiscard]] std::string data_dir(const std::string& name = "data") const {
+        return (temp_ / name).string();
+    }
+    [[nodiscard]] nlohmann::json state(const std::string& dir) const {
+        const CommandRun run = sortie({"state", "--json", "--data-dir", dir});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return nlohmann::json::parse(run.out);
+    }
+
+    testing::TempDir temp_;
+};
+
+TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
+    const CommandRun run =
+        sortie({"autoplay", "--levels", "1-5", "--seed", "3", "--json", "--data-dir", data_dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["seed"], 3);
+
+    int won = 0;
+    int paid = 0;
+    int previous_level = 0;
+    for (const nlohmann::json& level : summary["levels"]) {
+        const int kills = level["kills"];
+        const int headshots = level["headshots"];
+        EXPECT_EQ(level["coins"], 50 * kills + 100 * headshots) << level.dump();
+        EXPECT_GE(level["level"].get<int>(), previous_level) << "levels are played in order";
+        previous_level = level["level"];
+        if (level["result"] == "won") {
+            ++won;
+            paid += level["coins"].get<int>();
+        } else {
+            EXPECT_EQ(level["result"], "lost");
+        }
+    }
+    EXPECT_GE(won, 1);
+
+    const int balance = summary["balance"];
+    EXPECT_EQ(balance, paid + summary["rewarded"].get<int>() - summary["spent"].get<int>());
+    const nlohmann::json stored = state(data_dir())["preferences"];
+    EXPECT_EQ(stored["coins"], balance);
+    EXPECT_EQ(stored["Currentlevel"], 1 + won);
+}
+
+TEST_F(AutoplayTest, TheSameSeedPlaysTheSameRun) {
+    const std::vector<std::string> common{"autoplay", "--levels", "1-2", "--seed", "11", "--json"};
+    std::vector<std::string> first = common;
+    first.insert(first.end(), {"--data-dir", data_dir("first")});
+    std::vector<std::string> second = common;
+    second.insert(second.end(), {"--data-dir", data_dir("second")});
+
+    const CommandRun one = sortie(first);
+    const CommandRun two = sortie(second);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(transcript(one, data_dir("first")), transcript(two, data_dir("second")));
+}
+
+TEST_F(AutoplayTest, TableAndLogLinesWithoutJson) {
+    const CommandRun run = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("[info] New Game Creation Successful --> "));
+    EXPECT_THAT(run.out, HasSubstr("Level  Result"));
+    EXPECT_THAT(run.out, HasSubstr("balance"));
+    std::ifstream log(temp_ / "data" / "sortie.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_THAT(text.str(), HasSubstr("New Game Creation Successful --> "));
+}
+
+TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
+    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    const std::string save = (temp_ / "data" / "SavedGame.json").string();
+    std::string text;
+    {
+        std::ifstream in(save);
+        std::stringstream read;
+        read << in.rdbuf();
+        text = std::regex_replace(read.str(), std::regex("\"Level2\": [0-9]+"), "\"Level2\": 9");
+    }
+    std::ofstream(save, std::ios::trunc) << text;
+
+    const CommandRun next = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
+    EXPECT_THAT(next.out,
+                HasSubstr("[warning] Save file modification detected, Resetting your progress !"));
+    EXPECT_EQ(state(data_dir())["save"]["verified"], true);
+}
+
+TEST(AutoplayUsage, BadLevelsAndSkillAreUsageErrors) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"autoplay", "--levels", "5-2"},
+          std::vector<std::string>{"autoplay", "--levels", "0-3"},
+          std::vector<std::string>{"autoplay", "--levels", "x"},
+          std::vector<std::string>{"autoplay", "--skill", "1.5"}}) {
+        EXPECT_EQ(sortie(args).status, 2) << args[2];
+    }
+}
+
+}  // namespace
+}  // namespace sortie::app
