@@ -8,6 +8,7 @@ packages=(
     nlohmann-json3-dev libssl-dev openssl libsqlite3-dev
     libspdlog-dev libfmt-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core zlib1g-dev
 )
 
 missing=()

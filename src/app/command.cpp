@@ -16,6 +16,8 @@
 #include "app/autoplay_options.hpp"
 #include "app/check_command.hpp"
 #include "app/content_dir.hpp"
+#include "app/engine_setup.hpp"
+#include "app/play_command.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
@@ -32,9 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPreferenceFileName = "prefs.sqlite3";
-constexpr std::string_view kLogFileName = "sortie.log";
-
 struct Options {
     std::optional<fs::path> data_dir;
     bool json = false;
@@ -43,28 +42,6 @@ struct Options {
 // Paths on Linux are bytes; a JSON report must still be valid UTF-8.
 std::string render_report(const storage::Json& report) {
     return report.dump(4, ' ', false, storage::Json::error_handler_t::replace);
-}
-
-/// Releases the log file and the preference file when a run ends, whatever way it ends.
-class EngineRun {
-  public:
-    EngineRun() : engine_(engine::Engine::reset()) {}
-    ~EngineRun() { engine::Engine::reset(); }
-    EngineRun(const EngineRun&) = delete;
-    EngineRun& operator=(const EngineRun&) = delete;
-
-    [[nodiscard]] engine::Engine& engine() const { return engine_; }
-
-  private:
-    engine::Engine& engine_;
-};
-
-void set_up_engine(engine::Engine& engine, const fs::path& data_dir) {
-    engine.application().data_path = data_dir;
-    engine.logger().enable_memory(false);
-    engine.logger().enable_standard_error(true);
-    engine.logger().open_file(data_dir / kLogFileName);
-    engine.set_preferences(storage::PreferenceStore::open(data_dir / kPreferenceFileName));
 }
 
 std::string with_problem(const core::SaveInspection& inspection) {
@@ -254,6 +231,10 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     autoplay_flags.add_to(*autoplay);
     add_data_dir_option(*autoplay);
 
+    PlayFlags play_flags;
+    CLI::App* play = add_play_command(app, play_flags);
+    add_data_dir_option(*play);
+
     std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
     try {
         app.parse(args);
@@ -284,6 +265,9 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             autoplay_options.data_dir = data_dir;
             autoplay_options.progress = isatty(STDERR_FILENO) == 1;
             return run_autoplay(autoplay_options, out, err);
+        }
+        if (play->parsed()) {
+            return run_play(play_flags, options.data_dir, out, err);
         }
         return start_up(options, out);
     } catch (const std::exception& error) {

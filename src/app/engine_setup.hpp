@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/engine/engine.hpp"
+
+namespace sortie::app {
+
+inline constexpr std::string_view kPreferenceFileName = "prefs.sqlite3";
+inline constexpr std::string_view kLogFileName = "sortie.log";
+
+/// Releases the log file and the preference file when a run ends, whatever way it ends.
+class EngineRun {
+  public:
+    EngineRun() : engine_(engine::Engine::reset()) {}
+    ~EngineRun() { engine::Engine::reset(); }
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    [[nodiscard]] engine::Engine& engine() const { return engine_; }
+
+  private:
+    engine::Engine& engine_;
+};
+
+/// Points the engine at the data directory: its log file and its preference store.
+void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir);
+
+}  // namespace sortie::app

@@ -1,0 +1,550 @@
+#include "client/client.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+
+#include "client/canvas_mapping.hpp"
+#include "client/draw.hpp"
+#include "client/pointer.hpp"
+#include "client/sdl.hpp"
+#include "client/sound.hpp"
+#include "client/text_cache.hpp"
+#include "client/ui_layout.hpp"
+#include "client/ui_painter.hpp"
+#include "client/world_view.hpp"
+#include "platform/kits/shooter/mouse_look.hpp"
+
+namespace sortie::client {
+namespace {
+
+constexpr int kSampleRate = 44100;
+/// The sound queued ahead of the speaker: enough to ride out a slow frame, little enough to stay
+/// in step with the picture.
+constexpr double kAudioLead = 0.06;
+/// A frame longer than this (a breakpoint, a dragged window) counts as this long, so the game
+/// never jumps.
+constexpr double kLongestFrame = 0.1;
+constexpr SDL_Color kBackground{18, 20, 26, 255};
+
+/// SDL's subsystems for as long as a window is open.
+class SdlSession {
+  public:
+    explicit SdlSession(bool offscreen) {
+        if (offscreen) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        }
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (!offscreen) {
+                throw std::runtime_error("cannot open a window: " + sdl_error());
+            }
+            // Older SDL builds lack the offscreen driver; the dummy one draws just as well.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                throw std::runtime_error("cannot start SDL's offscreen video: " + sdl_error());
+            }
+        }
+        if (TTF_Init() != 0) {
+            SDL_Quit();
+            throw std::runtime_error("cannot start SDL_ttf: " + sdl_error());
+        }
+    }
+    ~SdlSession() {
+        TTF_Quit();
+        SDL_Quit();
+    }
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+};
+
+}  // namespace
+
+std::filesystem::path default_font_file() {
+    if (const char* chosen = std::getenv("SORTIE_FONT"); chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    return SORTIE_FONT_FILE;
+}
+
+class Client::Impl {
+  public:
+    Impl(engine::Engine& engine, ClientOptions options)
+        : engine_(engine),
+          options_(std::move(options)),
+          sdl_(options_.offscreen),
+          window_(open_window()),
+          renderer_(open_renderer()),
+          texts_(options_.font_file.empty() ? default_font_file() : options_.font_file),
+          ui_painter_(renderer_.get(), texts_),
+          mixer_(kSampleRate) {
+        if (options_.sound && !options_.offscreen) {
+            open_audio();
+        }
+        if (!options_.first_scene.empty()) {
+            engine_.load_scene(options_.first_scene);
+        }
+        last_tick_ = std::chrono::steady_clock::now();
+    }
+
+    ~Impl() {
+        if (audio_device_ != 0) {
+            SDL_CloseAudioDevice(audio_device_);
+        }
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool frame() {
+        ++frame_;
+        push_script_events();
+        refresh_output_size();
+        handle_events();
+        apply_controls();
+        engine_.step(frame_seconds());
+        render();
+        play_sound();
+        take_scripted_screenshots();
+        texts_.end_frame();
+        const bool reached = options_.frames > 0 && frame_ >= options_.frames;
+        return !quit_ && !engine_.application().quit_requested && !reached;
+    }
+
+    int run() {
+        while (frame()) {
+        }
+        if (!options_.screenshot.empty()) {
+            write_png(options_.screenshot, capture());
+        }
+        return frame_;
+    }
+
+    [[nodiscard]] Picture capture() const {
+        Picture picture;
+        picture.width = output_width_;
+        picture.height = output_height_;
+        picture.rgba.resize(static_cast<std::size_t>(output_width_) * output_height_ * 4);
+        if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888,
+                                 picture.rgba.data(), output_width_ * 4) != 0) {
+            throw std::runtime_error("cannot read the window's pixels: " + sdl_error());
+        }
+        return picture;
+    }
+
+    [[nodiscard]] int frames_run() const { return frame_; }
+
+  private:
+    WindowPtr open_window() const {
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.fullscreen) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
+        WindowPtr window(SDL_CreateWindow("Sortie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(options_.width, 1), std::max(options_.height, 1),
+                                          flags));
+        if (!window) {
+            throw std::runtime_error("cannot open the window: " + sdl_error());
+        }
+        return window;
+    }
+
+    RendererPtr open_renderer() const {
+        // The offscreen runs use the software renderer, so their pixels are the same everywhere.
+        const Uint32 flags = options_.offscreen ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_PRESENTVSYNC;
+        RendererPtr renderer(SDL_CreateRenderer(window_.get(), -1, flags));
+        if (!renderer && !options_.offscreen) {
+            renderer.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        }
+        if (!renderer) {
+            throw std::runtime_error("cannot draw in the window: " + sdl_error());
+        }
+        return renderer;
+    }
+
+    void open_audio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            engine_.logger().warning("No sound: " + sdl_error());
+            return;
+        }
+        SDL_AudioSpec wanted{};
+        wanted.freq = kSampleRate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = 1;
+        wanted.samples = 1024;
+        audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (audio_device_ == 0) {
+            engine_.logger().warning("No sound: " + sdl_error());
+            return;
+        }
+        SDL_PauseAudioDevice(audio_device_, 0);
+    }
+
+    double frame_seconds() {
+        if (options_.offscreen) {
+            return 1.0 / 60.0;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - last_tick_).count();
+        last_tick_ = now;
+        return std::clamp(seconds, 0.0, kLongestFrame);
+    }
+
+    void refresh_output_size() {
+        SDL_GetRendererOutputSize(renderer_.get(), &output_width_, &output_height_);
+        int window_width = 0;
+        int window_height = 0;
+        SDL_GetWindowSize(window_.get(), &window_width, &window_height);
+        pixels_per_point_x_ =
+            window_width > 0 ? static_cast<float>(output_width_) / window_width : 1.0f;
+        pixels_per_point_y_ =
+            window_height > 0 ? static_cast<float>(output_height_) / window_height : 1.0f;
+        mapping_ = CanvasMapping::fit(output_width_, output_height_);
+        engine_.screen().width = output_width_;
+        engine_.screen().height = output_height_;
+    }
+
+    /// Window points (what mouse events carry) to reference-canvas units.
+    [[nodiscard]] engine::Vec2 canvas_point(float x, float y) const {
+        return mapping_.to_canvas(x * pixels_per_point_x_, y * pixels_per_point_y_);
+    }
+    [[nodiscard]] SDL_Point window_point(engine::Vec2 canvas) const {
+        const SDL_FPoint pixels = mapping_.to_screen(canvas);
+        return {static_cast<int>(std::lround(pixels.x / pixels_per_point_x_)),
+                static_cast<int>(std::lround(pixels.y / pixels_per_point_y_))};
+    }
+
+    /// Scripted input enters SDL's own queue, so it takes exactly the road a person's does.
+    void push_script_events() {
+        while (next_script_ < options_.script.size() &&
+               options_.script[next_script_].frame <= frame_) {
+            const ScriptEvent& event = options_.script[next_script_++];
+            using Kind = ScriptEvent::Kind;
+            switch (event.kind) {
+                case Kind::move:
+                    push_mouse(SDL_MOUSEMOTION, event.point);
+                    break;
+                case Kind::down:
+                    push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
+                    break;
+                case Kind::up:
+                    push_mouse(SDL_MOUSEBUTTONUP, event.point);
+                    break;
+                case Kind::click:
+                    push_mouse(SDL_MOUSEMOTION, event.point);
+                    push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
+                    push_mouse(SDL_MOUSEBUTTONUP, event.point);
+                    break;
+                case Kind::key_down:
+                    push_key(SDL_KEYDOWN, event.key);
+                    break;
+                case Kind::key_up:
+                    push_key(SDL_KEYUP, event.key);
+                    break;
+                case Kind::key_tap:
+                    push_key(SDL_KEYDOWN, event.key);
+                    push_key(SDL_KEYUP, event.key);
+                    break;
+                case Kind::touch_down:
+                    push_touch(SDL_FINGERDOWN, event.point);
+                    break;
+                case Kind::touch_move:
+                    push_touch(SDL_FINGERMOTION, event.point);
+                    break;
+                case Kind::touch_up:
+                    push_touch(SDL_FINGERUP, event.point);
+                    break;
+                case Kind::screenshot:
+                case Kind::quit:
+                    break;  // after the frame is drawn
+            }
+        }
+    }
+
+    void push_mouse(Uint32 type, engine::Vec2 canvas) {
+        const SDL_Point at = window_point(canvas);
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = at.x;
+            event.motion.y = at.y;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = at.x;
+            event.button.y = at.y;
+        }
+        SDL_PushEvent(&event);
+    }
+
+    void push_key(Uint32 type, const std::string& name) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDL_GetKeyFromName(name.c_str());
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+        SDL_PushEvent(&event);
+    }
+
+    void push_touch(Uint32 type, engine::Vec2 canvas) {
+        const SDL_FPoint pixels = mapping_.to_screen(canvas);
+        SDL_Event event{};
+        event.type = type;
+        event.tfinger.fingerId = 1;
+        event.tfinger.x = output_width_ > 0 ? pixels.x / static_cast<float>(output_width_) : 0.0f;
+        event.tfinger.y = output_height_ > 0 ? pixels.y / static_cast<float>(output_height_) : 0.0f;
+        SDL_PushEvent(&event);
+    }
+
+    void handle_events() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    quit_ = true;
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (event.motion.which != SDL_TOUCH_MOUSEID) {
+                        pointer_moved(canvas_point(static_cast<float>(event.motion.x),
+                                                   static_cast<float>(event.motion.y)));
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (event.button.which != SDL_TOUCH_MOUSEID &&
+                        event.button.button == SDL_BUTTON_LEFT) {
+                        const engine::Vec2 at = canvas_point(static_cast<float>(event.button.x),
+                                                             static_cast<float>(event.button.y));
+                        event.type == SDL_MOUSEBUTTONDOWN ? pointer_down(at) : pointer_up(at);
+                    }
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    const engine::Vec2 at =
+                        mapping_.to_canvas(event.tfinger.x * static_cast<float>(output_width_),
+                                           event.tfinger.y * static_cast<float>(output_height_));
+                    if (event.type == SDL_FINGERDOWN) {
+                        pointer_down(at);
+                    } else if (event.type == SDL_FINGERMOTION) {
+                        pointer_moved(at);
+                    } else {
+                        pointer_up(at);
+                    }
+                    break;
+                }
+                case SDL_KEYDOWN:
+                    if (event.key.repeat == 0) {
+                        key_down(event.key.keysym.sym);
+                    }
+                    break;
+                case SDL_KEYUP:
+                    key_up(event.key.keysym.sym);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void pointer_moved(engine::Vec2 at) {
+        pointer_at_ = at;
+        pointer_.move(at, items_);
+    }
+
+    void pointer_down(engine::Vec2 at) {
+        pointer_at_ = at;
+        pointer_.down(at, items_, engine_);
+        held_fire_pointer_ = !pointer_.down_on_ui();
+    }
+
+    void pointer_up(engine::Vec2 at) {
+        pointer_at_ = at;
+        held_fire_pointer_ = false;
+        // A press can change the scene's UI; the next one must see the new layout.
+        if (pointer_.up(at, items_)) {
+            items_ = collect_ui(engine_);
+        }
+    }
+
+    void key_down(SDL_Keycode key) {
+        switch (key) {
+            case SDLK_F11:
+                toggle_fullscreen();
+                break;
+            case SDLK_ESCAPE:
+                // Pause from play; from the pause panel the same key resumes.
+                if (!press_button_calling(engine_, "PauseGame")) {
+                    press_button_calling(engine_, "ResumeGame");
+                }
+                break;
+            case SDLK_f:
+                if (!press_button_calling(engine_, "autoshoting")) {
+                    press_button_calling(engine_, "noauto");
+                }
+                break;
+            case SDLK_SPACE:
+                held_fire_key_ = true;
+                break;
+            default:
+                break;
+        }
+        set_direction_key(key, true);
+    }
+
+    void key_up(SDL_Keycode key) {
+        if (key == SDLK_SPACE) {
+            held_fire_key_ = false;
+        }
+        set_direction_key(key, false);
+    }
+
+    void set_direction_key(SDL_Keycode key, bool held) {
+        switch (key) {
+            case SDLK_w:
+            case SDLK_UP:
+                up_ = held;
+                break;
+            case SDLK_s:
+            case SDLK_DOWN:
+                down_ = held;
+                break;
+            case SDLK_a:
+            case SDLK_LEFT:
+                left_ = held;
+                break;
+            case SDLK_d:
+            case SDLK_RIGHT:
+                right_ = held;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void toggle_fullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    /// The mouse aims: the player turns to face the pointer.
+    void apply_controls() {
+        const std::optional<engine::Vec3> focus = WorldView::focus(engine_);
+        if (!focus) {
+            return;
+        }
+        if (auto* look = engine_.find_object_of_type<kits::MouseLook>(); look != nullptr) {
+            const engine::Vec3 target = WorldView::to_world(pointer_at_, *focus);
+            const float dx = target.x - focus->x;
+            const float dz = target.z - focus->z;
+            if (dx != 0.0f || dz != 0.0f) {
+                look->horizontal_angle = std::atan2(dx, dz) * 180.0f / std::numbers::pi_v<float>;
+            }
+        }
+    }
+
+    void render() {
+        SDL_Renderer* renderer = renderer_.get();
+        SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b,
+                               kBackground.a);
+        SDL_RenderClear(renderer);
+        world_.paint(engine_, renderer, mapping_, {});
+        // The frame's step may have changed the UI; draw what it holds now.
+        items_ = collect_ui(engine_);
+        ui_painter_.paint(items_, mapping_, pointer_.looks());
+        SDL_RenderPresent(renderer);
+    }
+
+    void play_sound() {
+        feed_mixer(engine_, mixer_);
+        if (audio_device_ == 0) {
+            // Without a device the sounds still run their course, as they would be heard.
+            scratch_.resize(static_cast<std::size_t>(kSampleRate / 60));
+            mixer_.mix(scratch_.data(), scratch_.size());
+            return;
+        }
+        const double queued =
+            static_cast<double>(SDL_GetQueuedAudioSize(audio_device_)) / sizeof(float);
+        const double wanted = kAudioLead * kSampleRate;
+        if (queued < wanted) {
+            scratch_.resize(static_cast<std::size_t>(wanted - queued));
+            mixer_.mix(scratch_.data(), scratch_.size());
+            SDL_QueueAudio(audio_device_, scratch_.data(),
+                           static_cast<Uint32>(scratch_.size() * sizeof(float)));
+        }
+    }
+
+    void take_scripted_screenshots() {
+        while (next_shot_ < options_.script.size() && options_.script[next_shot_].frame <= frame_) {
+            const ScriptEvent& event = options_.script[next_shot_++];
+            if (event.kind == ScriptEvent::Kind::screenshot) {
+                write_png(event.file, capture());
+            } else if (event.kind == ScriptEvent::Kind::quit) {
+                quit_ = true;
+            }
+        }
+    }
+
+    engine::Engine& engine_;
+    ClientOptions options_;
+    SdlSession sdl_;
+    WindowPtr window_;
+    RendererPtr renderer_;
+    TextCache texts_;
+    UiPainter ui_painter_;
+    WorldView world_;
+    Mixer mixer_;
+    SDL_AudioDeviceID audio_device_ = 0;
+    std::vector<float> scratch_;
+
+    int frame_ = 0;
+    std::size_t next_script_ = 0;
+    std::size_t next_shot_ = 0;
+    bool quit_ = false;
+    std::chrono::steady_clock::time_point last_tick_;
+
+    int output_width_ = 0;
+    int output_height_ = 0;
+    float pixels_per_point_x_ = 1.0f;
+    float pixels_per_point_y_ = 1.0f;
+    CanvasMapping mapping_;
+    std::vector<UiItem> items_;
+    PointerInput pointer_;
+    engine::Vec2 pointer_at_{engine::kReferenceCanvasSize.x / 2.0f, 0.0f};
+    bool held_fire_pointer_ = false;
+    bool held_fire_key_ = false;
+    bool up_ = false;
+    bool down_ = false;
+    bool left_ = false;
+    bool right_ = false;
+};
+
+Client::Client(engine::Engine& engine, ClientOptions options)
+    : impl_(std::make_unique<Impl>(engine, std::move(options))) {}
+
+Client::~Client() = default;
+
+bool Client::frame() {
+    return impl_->frame();
+}
+
+int Client::run() {
+    return impl_->run();
+}
+
+Picture Client::capture() const {
+    return impl_->capture();
+}
+
+int Client::frames_run() const {
+    return impl_->frames_run();
+}
+
+}  // namespace sortie::client

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/input_script.hpp"
+#include "client/png.hpp"
+#include "platform/engine/engine.hpp"
+
+namespace sortie::client {
+
+struct ClientOptions {
+    int width = 1280;
+    int height = 720;
+    /// No display needed: SDL's offscreen video driver, no sound device, and a fixed frame step so
+    /// every run is the same.
+    bool offscreen = false;
+    bool fullscreen = false;
+    bool sound = true;
+    /// Stops after this many frames; 0 runs until the window closes or the game quits.
+    int frames = 0;
+    std::vector<ScriptEvent> script;
+    /// Written after the last frame when set.
+    std::filesystem::path screenshot;
+    /// Loaded before the first frame when set.
+    std::string first_scene;
+    /// Empty for the DejaVu font from the system.
+    std::filesystem::path font_file;
+};
+
+/// The game in an SDL2 window: draws what the engine holds, turns mouse, keyboard and touch into
+/// presses and the kit's controls, and plays the sounds the game starts. It changes no rule of the
+/// game; everything it does goes through presses and the kit's own controls.
+class Client {
+  public:
+    /// Throws std::runtime_error when SDL, the window or the font cannot be had.
+    Client(engine::Engine& engine, ClientOptions options);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    /// One frame: input, the engine's step, drawing, sound. False once the window closed, the game
+    /// asked to quit, a script said quit or the frame count is reached.
+    bool frame();
+    /// Frames until done, then the final screenshot. Returns the number of frames run.
+    int run();
+
+    /// What the last frame drew.
+    [[nodiscard]] Picture capture() const;
+    [[nodiscard]] int frames_run() const;
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The font the window uses when none is given: $SORTIE_FONT, else the system's DejaVu Sans.
+[[nodiscard]] std::filesystem::path default_font_file();
+
+}  // namespace sortie::client

@@ -1,0 +1,77 @@
+#include "client/draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace sortie::client {
+namespace {
+
+Uint8 channel(float value) {
+    // NaN fails the comparison and counts as 0.
+    const float clamped = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
+    return static_cast<Uint8>(std::lround(clamped * 255.0f));
+}
+
+}  // namespace
+
+SDL_Color to_sdl(engine::Color color, float alpha) {
+    return {channel(color.r), channel(color.g), channel(color.b), channel(color.a * alpha)};
+}
+
+SDL_Color shaded(SDL_Color color, float factor) {
+    const auto scale = [factor](Uint8 value) {
+        return static_cast<Uint8>(std::clamp(std::lround(value * factor), 0L, 255L));
+    };
+    return {scale(color.r), scale(color.g), scale(color.b), color.a};
+}
+
+void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color) {
+    if (color.a == 0) {
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer, &rect);
+}
+
+void outline_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color) {
+    if (color.a == 0) {
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderDrawRectF(renderer, &rect);
+}
+
+void fill_circle(SDL_Renderer* renderer, SDL_FPoint centre, float radius, SDL_Color color) {
+    if (color.a == 0 || !(radius > 0.0f)) {
+        return;
+    }
+    constexpr int kSegments = 24;
+    std::array<SDL_Vertex, kSegments + 1> vertices{};
+    std::array<int, kSegments * 3> indices{};
+    vertices[0] = {centre, color, {0.0f, 0.0f}};
+    for (int i = 0; i < kSegments; ++i) {
+        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kSegments;
+        vertices[i + 1] = {
+            {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)},
+            color,
+            {0.0f, 0.0f}};
+        indices[i * 3] = 0;
+        indices[i * 3 + 1] = i + 1;
+        indices[i * 3 + 2] = (i + 1) % kSegments + 1;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
+void draw_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, SDL_Color color) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderDrawLineF(renderer, from.x, from.y, to.x, to.y);
+}
+
+}  // namespace sortie::client

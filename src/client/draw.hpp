@@ -1,0 +1,19 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/engine/math.hpp"
+
+namespace sortie::client {
+
+/// Engine colours (0..1, any value a file set) as 8-bit colours, alpha scaled by `alpha`.
+[[nodiscard]] SDL_Color to_sdl(engine::Color color, float alpha = 1.0f);
+/// Lighter (factor > 1) or darker (factor < 1), alpha kept.
+[[nodiscard]] SDL_Color shaded(SDL_Color color, float factor);
+
+void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
+void outline_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
+void fill_circle(SDL_Renderer* renderer, SDL_FPoint centre, float radius, SDL_Color color);
+void draw_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, SDL_Color color);
+
+}  // namespace sortie::client

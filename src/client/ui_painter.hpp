@@ -1,0 +1,41 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "client/canvas_mapping.hpp"
+#include "client/text_cache.hpp"
+#include "client/ui_layout.hpp"
+#include "platform/engine/handle.hpp"
+
+namespace sortie::client {
+
+/// What the pointer is doing to the buttons, for their looks.
+struct PointerLooks {
+    engine::ObjectId hovered;
+    engine::ObjectId pressed;
+};
+
+enum class ButtonLook { normal, hovered, pressed, disabled };
+
+[[nodiscard]] ButtonLook look_of(const engine::Button& button, const PointerLooks& pointer);
+
+/// Draws the UI elements of one frame over whatever is already drawn.
+class UiPainter {
+  public:
+    UiPainter(SDL_Renderer* renderer, TextCache& texts) : renderer_(renderer), texts_(texts) {}
+
+    void paint(const std::vector<UiItem>& items, const CanvasMapping& mapping,
+               const PointerLooks& pointer);
+
+  private:
+    void paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer);
+    void paint_slider(const UiItem& item, SDL_FRect area);
+    void paint_text(const UiItem& item, SDL_FRect area, float scale);
+
+    SDL_Renderer* renderer_;
+    TextCache& texts_;
+};
+
+}  // namespace sortie::client

@@ -1,0 +1,200 @@
+#include "client/client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/ui.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::client {
+namespace {
+
+using engine::Button;
+using engine::Image;
+using engine::RectTransform;
+using engine::SceneObject;
+
+/// Stands in for a screen's own component: its handlers change scene or show a panel.
+class ScreenScript : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "ScreenScript";
+
+    void describe(engine::Fields& fields) override {
+        fields.handler(
+            "Go", [](const std::string& scene) { engine::Engine::current().load_scene(scene); });
+        fields.handler("PauseGame", [this] { show_pause(true); });
+        fields.handler("ResumeGame", [this] { show_pause(false); });
+    }
+
+  private:
+    void show_pause(bool shown) {
+        for (SceneObject* child : object().children()) {
+            if (child->name() == "PauseMenu") {
+                child->set_active(shown);
+            }
+        }
+        object().find_child("Pause")->set_active(!shown);
+    }
+};
+
+constexpr engine::Color kButtonColour{0.2f, 0.6f, 0.3f, 1.0f};
+constexpr engine::Color kBackColour{0.1f, 0.2f, 0.35f, 1.0f};
+
+SceneObject& element(const std::string& name, SceneObject& parent, engine::Vec2 position,
+                     engine::Vec2 size) {
+    SceneObject& object = engine::Engine::current().create_object(name, &parent);
+    auto& layout = object.add_component<RectTransform>();
+    layout.anchored_position = position;
+    layout.size = size;
+    return object;
+}
+
+Button& button(const std::string& name, SceneObject& parent, engine::Vec2 position,
+               const std::string& method, engine::HandlerArgument argument = {}) {
+    SceneObject& object = element(name, parent, position, {300, 90});
+    object.add_component<Image>().color = kButtonColour;
+    auto& pressed = object.add_component<Button>();
+    engine::PressEntry entry;
+    entry.target = parent.root();
+    entry.component = "ScreenScript";
+    entry.method = method;
+    entry.argument = std::move(argument);
+    pressed.on_press.push_back(entry);
+    return pressed;
+}
+
+SceneObject& canvas_with_back() {
+    engine::Engine& engine = engine::Engine::current();
+    SceneObject& canvas = engine.create_object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    canvas.add_component<ScreenScript>();
+    SceneObject& back = element("Back", canvas, {}, {1280, 720});
+    back.add_component<Image>().color = kBackColour;
+    return canvas;
+}
+
+std::uint32_t rgba_of(engine::Color colour) {
+    const auto channel = [](float value) {
+        return static_cast<std::uint32_t>(std::lround(value * 255.0f));
+    };
+    return channel(colour.r) << 24U | channel(colour.g) << 16U | channel(colour.b) << 8U |
+           channel(colour.a);
+}
+
+class ClientTest : public testing::FreshEngineTest {
+  protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        engine().scenes().add("MainMenu", [](engine::Engine&) {
+            SceneObject& canvas = canvas_with_back();
+            button("Play", canvas, {0, 0}, "Go", std::string("modeSelection"));
+            button("Quit", canvas, {0, 150}, "Go", std::string("Nowhere"));
+        });
+        engine().scenes().add("modeSelection", [](engine::Engine&) { canvas_with_back(); });
+        engine().scenes().add("GamePlay", [](engine::Engine&) {
+            SceneObject& canvas = canvas_with_back();
+            button("Pause", canvas, {0, -250}, "PauseGame");
+            SceneObject& panel = element("PauseMenu", canvas, {}, {600, 400});
+            panel.add_component<Image>().color = {0, 0, 0, 0.8f};
+            button("Resume", panel, {0, 0}, "ResumeGame");
+            panel.set_active(false);
+        });
+    }
+
+    /// Loads the scene the way the game does, so its layout can be read before the window opens.
+    void enter(const std::string& scene) {
+        engine().load_scene(scene);
+        engine().step();
+        ASSERT_EQ(engine().active_scene_name(), scene);
+    }
+
+    [[nodiscard]] engine::Rect rect_of(const std::string& path) const {
+        return engine().find(path)->get_component<RectTransform>()->canvas_rect();
+    }
+
+    static ClientOptions offscreen(int width = 1280, int height = 720) {
+        ClientOptions options;
+        options.offscreen = true;
+        options.width = width;
+        options.height = height;
+        return options;
+    }
+};
+
+TEST_F(ClientTest, TheMenuShowsEachPressableButtonWhereItsLayoutPutsIt) {
+    enter("MainMenu");
+    Client window(engine(), offscreen());
+    ASSERT_TRUE(window.frame());
+    const Picture picture = window.capture();
+    ASSERT_EQ(picture.width, 1280);
+    const std::vector<Button*> buttons = engine::pressable_buttons(engine());
+    ASSERT_EQ(buttons.size(), 2U);
+    for (const Button* shown : buttons) {
+        SCOPED_TRACE(shown->object().name());
+        const engine::Rect area = shown->object().get_component<RectTransform>()->canvas_rect();
+        const int x = static_cast<int>(area.x + area.width / 2);
+        const int y = static_cast<int>(area.y + area.height / 2);
+        EXPECT_EQ(picture.pixel(x, y), rgba_of(kButtonColour));
+        EXPECT_EQ(picture.pixel(static_cast<int>(area.x) - 3, y), rgba_of(kBackColour));
+    }
+}
+
+TEST_F(ClientTest, AClickOnPlayReachesModeSelectionAtAnyWindowSize) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{640, 480}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        enter("MainMenu");
+        const engine::Rect play = rect_of("Canvas/Play");
+        ClientOptions options = offscreen(width, height);
+        options.script = parse_input_script("2 click " + std::to_string(play.x + 5) + " " +
+                                            std::to_string(play.y + 5));
+        options.frames = 4;
+        Client window(engine(), std::move(options));
+        EXPECT_EQ(window.run(), 4);
+        EXPECT_EQ(engine().active_scene_name(), "modeSelection");
+    }
+}
+
+TEST_F(ClientTest, AClickBesideTheButtonsChangesNothing) {
+    enter("MainMenu");
+    const engine::Rect play = rect_of("Canvas/Play");
+    ClientOptions options = offscreen();
+    options.script = parse_input_script("2 click " + std::to_string(play.x - 10) + " " +
+                                        std::to_string(play.y + 10));
+    options.frames = 4;
+    Client window(engine(), std::move(options));
+    window.run();
+    EXPECT_EQ(engine().active_scene_name(), "MainMenu");
+}
+
+TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
+    enter("GamePlay");
+    ClientOptions options = offscreen();
+    options.script = parse_input_script("2 key Escape tap\n4 key Escape tap\n");
+    Client window(engine(), std::move(options));
+    window.frame();
+    window.frame();
+    EXPECT_TRUE(engine().find("Canvas/PauseMenu") != nullptr) << "the pause panel shows";
+    window.frame();
+    window.frame();
+    EXPECT_TRUE(engine().find("Canvas/PauseMenu") == nullptr) << "resumed from the panel";
+    EXPECT_TRUE(engine().find("Canvas/Pause") != nullptr);
+}
+
+TEST_F(ClientTest, ScriptedScreenshotsAndQuitStopTheRun) {
+    const testing::TempDir dir;
+    enter("MainMenu");
+    ClientOptions options = offscreen(320, 180);
+    options.script =
+        parse_input_script("2 screenshot " + (dir / "menu.png").string() + "\n3 quit\n");
+    options.screenshot = dir / "last.png";
+    Client window(engine(), std::move(options));
+    EXPECT_EQ(window.run(), 3);
+    EXPECT_EQ(read_png(dir / "menu.png").width, 320);
+    EXPECT_EQ(read_png(dir / "last.png").height, 180);
+}
+
+}  // namespace
+}  // namespace sortie::client
