@@ -39,18 +39,15 @@ class SdlSession {
   public:
     explicit SdlSession(bool offscreen) {
         if (offscreen) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            // The dummy driver keeps every pixel in memory and loads no GL stack, so a run needs
+            // neither a display nor a graphics library's start-up.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
             SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            if (!offscreen) {
-                throw std::runtime_error("cannot open a window: " + sdl_error());
-            }
-            // Older SDL builds lack the offscreen driver; the dummy one draws just as well.
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-                throw std::runtime_error("cannot start SDL's offscreen video: " + sdl_error());
-            }
+            throw std::runtime_error(std::string(offscreen ? "cannot start SDL's offscreen video: "
+                                                           : "cannot open a window: ") +
+                                     sdl_error());
         }
         if (TTF_Init() != 0) {
             SDL_Quit();
