@@ -10,10 +10,12 @@
 #include "core/pref_keys.hpp"
 #include "mission_scene.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/kits/minimap/minimap.hpp"
 #include "platform/kits/shooter/hazards.hpp"
 #include "platform/kits/shooter/health_pickup.hpp"
 #include "platform/kits/shooter/hit_sources.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
+#include "platform/kits/shooter/screen_pain.hpp"
 #include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::testing {
@@ -42,10 +44,30 @@ TEST_F(FightTest, HealthPackHealsAHurtPlayerOnContactAndIsUsedUp) {
     engine().run_frames(3);
     EXPECT_TRUE(pack_ref) << "a player at full health leaves it lying";
 
+    auto& pain = player->object().add_component<kits::ScreenPain>();
+    engine().step();
     player->ApplyDamage(50.0f);
     engine().step();
     EXPECT_FLOAT_EQ(player->hit_points, 80.0f);
     EXPECT_FALSE(pack_ref);
+    EXPECT_FLOAT_EQ(pain.intensity(), 1.0f);
+    engine().run_for(1.0);
+    EXPECT_FLOAT_EQ(pain.intensity(), 0.0f);
+}
+
+TEST_F(FightTest, MinimapShowsMarkersInRangeUntilRemoved) {
+    auto& map = engine().create_object("Minimap").add_component<kits::Minimap>();
+    map.center = player->object();
+    map.range = 50.0f;
+    player->transform().set_position({10.0f, 0.0f, 0.0f});
+    engine::SceneObject& near = spawn_enemy({10.0f, 0.0f, 20.0f});
+    spawn_enemy({10.0f, 0.0f, 70.0f});
+    const auto shown = map.markers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].offset.x, 0.0f);
+    EXPECT_NEAR(shown[0].offset.y, 20.0f, 0.2f);  // a step closer already
+    near.get_component<kits::MinimapItem>()->RemoveMarker();
+    EXPECT_TRUE(map.markers().empty());
 }
 
 TEST_F(FightTest, MineBlastIsThePlayersKillAndAZoneBurnsAsNobodys) {

@@ -166,9 +166,12 @@ ShooterPlayer* EnemyAI::player() {
     return player_.get();
 }
 
+void EnemyAI::on_start() {
+    self_ = object().get_component<ShooterEnemy>();
+}
+
 void EnemyAI::on_update() {
-    if (const auto* self = object().get_component<ShooterEnemy>();
-        self != nullptr && self->dead()) {
+    if (const ShooterEnemy* self = self_.get(); self != nullptr && self->dead()) {
         return;
     }
     ShooterPlayer* target = player();

@@ -122,11 +122,13 @@ class EnemyAI : public engine::Component {
     void describe(engine::Fields& fields) override;
 
   protected:
+    void on_start() override;
     void on_update() override;
 
   private:
     [[nodiscard]] ShooterPlayer* player();
 
+    engine::Ref<ShooterEnemy> self_;
     engine::Ref<ShooterPlayer> player_;
     double next_player_search_ = 0.0;
     float attack_cooldown_ = 0.0f;
