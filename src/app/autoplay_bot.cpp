@@ -314,6 +314,8 @@ void AutoplayBot::think_level_selection(engine::Engine& engine) {
         }
         if (!press(engine, button)) {
             // Locked: the run goes as far as the levels are unlocked.
+            note_ = "Level " + std::to_string(target_level_) +
+                    " is not unlocked yet, so the run stops there.";
             finished_ = true;
             return;
         }
@@ -395,6 +397,8 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
         if (attempt_ < plan_.attempts_per_level) {
             leave_by("Canvas/LevelFailed/Retry");
         } else {
+            note_ = "Level " + std::to_string(target_level_) + " was lost " +
+                    std::to_string(attempt_) + " times, so the run stops there.";
             returning_to_menu_ = true;
             leave_by("Canvas/LevelFailed/Menu");
         }

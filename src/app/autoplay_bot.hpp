@@ -52,6 +52,8 @@ class AutoplayBot {
     [[nodiscard]] bool finished() const { return finished_; }
     /// Why the run stopped early, when it did (a level that cannot be reached or that never ends).
     [[nodiscard]] const std::string& failure() const { return failure_; }
+    /// Why a run that went well ended before its last level (a locked level, three losses).
+    [[nodiscard]] const std::string& note() const { return note_; }
     [[nodiscard]] const std::vector<LevelAttempt>& attempts() const { return attempts_; }
     /// Coins the shop handed out (its reward button), and coins spent on guns.
     [[nodiscard]] std::int32_t rewarded() const { return rewarded_; }
@@ -86,6 +88,7 @@ class AutoplayBot {
     double next_think_at_ = 0.0;
     bool finished_ = false;
     std::string failure_;
+    std::string note_;
 
     std::int32_t target_level_ = 0;
     std::int32_t attempt_ = 0;  ///< Attempts of the target level so far.

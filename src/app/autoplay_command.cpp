@@ -45,6 +45,9 @@ void print_table(const AutoplayBot& bot, std::int32_t balance, std::ostream& out
     }
     out << "Shop: " << bot.rewarded() << " coins rewarded, " << bot.spent() << " spent; balance "
         << balance << " coins.\n";
+    if (!bot.note().empty()) {
+        out << bot.note() << '\n';
+    }
 }
 
 void print_json(const AutoplayOptions& options, const AutoplayBot& bot, std::int32_t balance,
