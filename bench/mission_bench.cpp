@@ -127,7 +127,7 @@ engine::Engine& fresh_engine(const sortie::testing::TempDir& dir) {
 }
 
 // Level 1 is the worst case for the clean-up: every other level's content goes.
-void BM_GameplayStartUp(benchmark::State& state) {
+void BM_LevelStartUp(benchmark::State& state) {
     const sortie::testing::TempDir dir;
     const int levels = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -145,9 +145,9 @@ void BM_GameplayStartUp(benchmark::State& state) {
     state.counters["levels"] = levels;
     engine::Engine::reset();
 }
-BENCHMARK(BM_GameplayStartUp)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelStartUp)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-void BM_GameplayFrame(benchmark::State& state) {
+void BM_LevelFrame(benchmark::State& state) {
     const sortie::testing::TempDir dir;
     engine::Engine& world = fresh_engine(dir);
     const auto level = static_cast<std::int32_t>(state.range(0));
@@ -165,6 +165,6 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(world.object_count());
     engine::Engine::reset();
 }
-BENCHMARK(BM_GameplayFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
