@@ -55,6 +55,10 @@ void timescal::on_enable() {
     schedule("TimeOn", kRunSeconds, [this] { TimeOn(); });
 }
 
+void timescal::on_disable() {
+    cancel_scheduled("TimeOn");
+}
+
 void timescal::TimeOn() {
     engine::Time::set_scale(0.0f);
 }

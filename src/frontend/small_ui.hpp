@@ -46,7 +46,9 @@ class CoinsManager : public engine::Component {
     void on_enable() override;
 };
 
-/// A panel that lets the clock run for three seconds after it is shown, then stops it.
+/// A panel that lets the clock run for three seconds after it is shown, then stops it, so the game
+/// waits behind it. A panel dismissed before then stops nothing: the game it was shown over goes
+/// on.
 class timescal : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "timescal";
@@ -58,6 +60,7 @@ class timescal : public engine::Component {
 
   protected:
     void on_enable() override;
+    void on_disable() override;
 };
 
 /// Drives the formation-switch panel in the GUI pass.

@@ -69,6 +69,22 @@ TEST_F(SmallUiTest, TimescalRunsAPausedClockForThreeSecondsThenStopsIt) {
     EXPECT_EQ(engine::Time::scale(), 0.0f);
 }
 
+TEST_F(SmallUiTest, TimescalDismissedEarlyLeavesTheClockRunning) {
+    auto& panel = hidden<timescal>("Briefing");
+    panel.object().set_active(true);
+    run_for(1.0);
+    panel.object().set_active(false);
+    run_for(5.0);
+    EXPECT_EQ(engine::Time::scale(), 1.0f);
+
+    // Shown again, it stops the clock three seconds after this showing, not the first.
+    panel.object().set_active(true);
+    run_for(2.9);
+    EXPECT_EQ(engine::Time::scale(), 1.0f);
+    run_for(0.2);
+    EXPECT_EQ(engine::Time::scale(), 0.0f);
+}
+
 TEST_F(SmallUiTest, GuiControllerDrawsNineFormationsAndSwitchesOnAClick) {
     auto& controller = ui<GUIController>("Formations");
     ASSERT_NE(controller.formation_panel(), nullptr);
