@@ -12,6 +12,7 @@
 #include "platform/engine/ui.hpp"
 #include "platform/kits/minimap/minimap.hpp"
 #include "platform/kits/shooter/hit_sources.hpp"
+#include "platform/kits/shooter/player.hpp"
 
 namespace sortie::testing {
 namespace {
@@ -108,6 +109,25 @@ TEST_F(KillAccountingTest, BlastThroughTheHeadPaysTheKillOnly) {
     EXPECT_EQ(gameplay->Coins(), 50);
     EXPECT_EQ(GamePlayManager::HeadShoots, 0);
     expect_one_kill_counted();
+}
+
+TEST_F(KillAccountingTest, BlastHitsEachEnemyOnceThroughItsNearestPart) {
+    engine::SceneObject& left = spawn_enemy({-1.0f, 0.0f, 40.0f});
+    engine::SceneObject& right = spawn_enemy({1.0f, 0.0f, 40.0f});
+    kits::Hit blast = player_hit(30.0f, {0.0f, 0.0f, 30.0f});
+    EXPECT_EQ(kits::explode({0.0f, 0.0f, 40.0f}, 3.0f, blast), 2);
+    EXPECT_FLOAT_EQ(damage_of(left).hit_points, 70.0f);
+    EXPECT_FLOAT_EQ(damage_of(right).hit_points, 70.0f);
+    EXPECT_EQ(kits::explode({0.0f, 0.0f, 80.0f}, 3.0f, blast), 0);
+}
+
+TEST_F(KillAccountingTest, HeadshotMayStartThePlayersSlowMotion) {
+    auto& player = engine().create_object("Player").add_component<kits::ShooterPlayer>();
+    engine::SceneObject& enemy = spawn_enemy({0.0f, 0.0f, 5.0f});
+    part_of(enemy, "Head").slow_motion_kill_chance = 1.0f;
+    part_of(enemy, "Head").ReceiveHit(player_hit(100.0f, {0.0f, 1.7f, 0.3f}));
+    EXPECT_EQ(GamePlayManager::HeadShoots, 1);
+    EXPECT_TRUE(player.in_slow_motion());
 }
 
 TEST_F(KillAccountingTest, DeadEnemyStillPaysAnUncreditedHeadOnce) {

@@ -9,6 +9,7 @@
 #include "core/game_manager.hpp"
 #include "fresh_engine.hpp"
 #include "mission/game_play_manager.hpp"
+#include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
 
 namespace sortie::testing {
@@ -42,32 +43,47 @@ class SpawnerTest : public FreshEngineTest {
     }
 };
 
-TEST_F(SpawnerTest, FixedGroupsOverlapByTheLevelsEnemyCount) {
+struct GroupCase {
+    std::int32_t enemies;  // TotalEnimes
+    std::map<std::string, int> copies;
+    int lines;
+};
+
+class FixedGroupTest : public SpawnerTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(FixedGroupTest, GroupsOverlapByTheLevelsEnemyCount) {
+    const GroupCase& c = GetParam();
     engine::SceneObject& spawner = engine().create_object("Spawner");
     auto& spawn = spawner.add_component<EnemisSpawn>();
     for (int i = 0; i < 4; ++i) {
         spawn.spawnenemies.emplace_back(make_template("Enemy" + std::to_string(i)));
         spawn.enemyspawnpoints.emplace_back(make_point(i));
     }
+    mission::GamePlayManager::TotalEnimes = c.enemies;
+    std::string error;
+    ASSERT_TRUE(engine::invoke_handler(spawn, "enemiespawn", {}, &error)) << error;
 
-    mission::GamePlayManager::TotalEnimes = 2;
-    spawn.enemiespawn();
     std::map<std::string, int> per_template;
     for (const auto& [name, point] : copies("Enemy")) {
         EXPECT_EQ(name, "Enemy" + std::to_string(point));
         ++per_template[name];
     }
-    EXPECT_EQ(per_template, (std::map<std::string, int>{
-                                {"Enemy0", 3}, {"Enemy1", 2}, {"Enemy2", 2}, {"Enemy3", 1}}));
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{"[info] enemyEnemy2", "[info] enemyEnemy2",
-                                                     "[info] enemyEnemy2"}));
-
-    clear_log();
-    mission::GamePlayManager::TotalEnimes = 5;
-    spawn.enemiespawn();
-    EXPECT_EQ(copies("Enemy").size(), 8u);
-    EXPECT_TRUE(log_lines().empty());
+    EXPECT_EQ(per_template, c.copies);
+    // The line names template N when there is one.
+    const std::string line = c.enemies >= 0 && c.enemies < 4
+                                 ? "[info] enemyEnemy" + std::to_string(c.enemies)
+                                 : "[info] enemy";
+    EXPECT_EQ(log_lines(), std::vector<std::string>(static_cast<std::size_t>(c.lines), line));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TotalEnimes, FixedGroupTest,
+    ::testing::Values(GroupCase{1, {{"Enemy0", 2}, {"Enemy1", 2}, {"Enemy2", 2}, {"Enemy3", 1}}, 2},
+                      GroupCase{2, {{"Enemy0", 3}, {"Enemy1", 2}, {"Enemy2", 2}, {"Enemy3", 1}}, 3},
+                      GroupCase{3, {{"Enemy0", 3}, {"Enemy1", 3}, {"Enemy2", 2}, {"Enemy3", 1}}, 3},
+                      GroupCase{4, {{"Enemy0", 1}, {"Enemy1", 1}, {"Enemy2", 1}, {"Enemy3", 1}}, 1},
+                      GroupCase{5, {}, 0}),
+    [](const auto& info) { return std::to_string(info.param.enemies); });
 
 class WaveManagerTest : public SpawnerTest {
   protected:
