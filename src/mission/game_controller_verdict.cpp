@@ -141,7 +141,7 @@ void GameController::GameTimer() {
     const std::int32_t s = truncate_to_int(LevelTime);
     minutes = s / 60;
     seconds = s % 60;
-    time = two_digit(minutes) + ":" + two_digit(seconds);
+    time = clock_text(s);
     if (engine::Text* text = Game_Elements.Timer_txt.get()) {
         text->text = time;
     }

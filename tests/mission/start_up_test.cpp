@@ -199,6 +199,18 @@ TEST_F(StartUpTest, StartUpResetsTheSceneAndFastForwards) {
     EXPECT_TRUE(scene.kit_player->health_slider->object().active_self());
 }
 
+TEST_F(StartUpTest, SceneWithoutTheSoundControllerStillGetsItsEffectsSource) {
+    core::GameManager::Instance().CurrentLevel = 1;
+    build({});
+    engine().destroy(*engine().find("SFXController"));
+    engine().step();
+    EXPECT_EQ(lines_with("no object named \"SFXController\"").size(), 1U);
+    engine::SceneObject* fx = engine().find("FX_AudioSource");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->parent(), nullptr);
+    EXPECT_NE(fx->get_component<engine::AudioSource>(), nullptr);
+}
+
 TEST_F(StartUpTest, TimedLevelShowsTheClockAndTicksInTheFirstFrame) {
     MissionScene scene = start(1, {.timed = true, .minutes = 2, .seconds = 30});
     EXPECT_TRUE(scene.ui().Timer->active_self());
