@@ -433,7 +433,7 @@ def player_rig(name, index):
                                                  fire_interval=0.35 - 0.02 * max(gun, 0))],
                            active=False))
     return obj(name, [
-        comp("ShooterPlayer", hit_points=100.0, max_hit_points=100.0,
+        comp("ShooterPlayer", hit_points=150.0, max_hit_points=150.0,
              health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade", walk_speed=3.0),
         comp("MouseLook"),
         comp("WeaponList", weapons=[f"Players/{name}/Weapons/W{p}" for p in range(10)],
@@ -447,7 +447,7 @@ def enemy_template(name, hit_points, speed, damage):
     # meets it first, a loose one the torso or a limb.
     parts = []
     for part, offset, radius, multiplier, head in (
-            ("Head", [0, 0, 0.42], 0.13, 2.0, True), ("Torso", [0, 0, 0], 0.45, 1.0, False),
+            ("Head", [0, 0, 0.42], 0.1, 2.0, True), ("Torso", [0, 0, 0], 0.45, 1.0, False),
             ("LeftArm", [-0.5, 0, 0], 0.2, 0.6, False), ("RightLeg", [0.5, 0, -0.1], 0.2, 0.6, False)):
         fields = {"enemy": f"@{name}", "damage_multiplier": multiplier, "radius": radius,
                   "hundred": f"@{name}/Hundred"}
@@ -585,7 +585,7 @@ def gameplay():
         obj("Timer", [rect(560, 20, 160, 50)], [label("Text", "00:00", 0, 0, 160, 50, 32)],
             active=False),
         label("Instruction", "", 340, 80, 600, 40, 24),
-        slider("HealthBar", 20, 680, 300, 20, 100.0, 100.0),
+        slider("HealthBar", 20, 680, 300, 20, 150.0, 150.0),
         button("AutoShot", "Auto fire", 1100, 440, 140, 60, [press(gc, "autoshoting", gc)]),
         button("NotAutoShot", "Single fire", 1100, 440, 140, 60, [press(gc, "noauto", gc)],
                active=False),
@@ -691,7 +691,7 @@ def gameplay():
         ]),
     ]
     templates = [
-        enemy_template("Grunt", 140.0, 3.2, 11.0),
+        enemy_template("Grunt", 120.0, 3.2, 11.0),
         enemy_template("Brute", 280.0, 2.6, 18.0),
         enemy_template("Scout", 80.0, 4.5, 7.0),
         obj("HealthPickup", [comp("HealthPickup", amount=40.0, radius=1.5)]),
