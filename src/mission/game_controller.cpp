@@ -5,6 +5,7 @@
 
 #include "core/game_manager.hpp"
 #include "frontend/fake_loading_script.hpp"
+#include "mission/clamped.hpp"
 #include "platform/engine/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
@@ -190,7 +191,8 @@ void GameController::SpawnPlayers() {
     if (n == 0 || data == nullptr) {
         return;
     }
-    if (currentPlayer - 1 >= n) {
+    const std::int64_t chosen = static_cast<std::int64_t>(currentPlayer) - 1;
+    if (chosen >= n) {
         engine::Log::error("Player->" + std::to_string(currentPlayer) +
                            " has not been assigned in the inspector !");
         return;
@@ -199,14 +201,13 @@ void GameController::SpawnPlayers() {
     if (p < 0 || p >= n) {
         engine::Log::error(player_missing(p));
     } else if (core::GameManager::Instance().SessionStatus == 1) {
-        const std::int32_t chosen = currentPlayer - 1;
         if (chosen < 0) {
             engine::Log::error("Player->" + std::to_string(currentPlayer) +
                                " has not been assigned in the inspector !");
         } else {
             SetPlayerPosition(Players[static_cast<std::size_t>(chosen)].PlayerObject,
                               data->PrimaryPlayer.SpawnPoint);
-            SwitchPlayer(chosen, true);
+            SwitchPlayer(static_cast<std::int32_t>(chosen), true);
         }
     } else {
         SetPlayerPosition(Players[static_cast<std::size_t>(p)].PlayerObject,
@@ -252,7 +253,7 @@ void GameController::ActivateLevel() {
         }
     }
     auto& session = core::GameManager::Instance();
-    session.Objectives = session.CurrentLevel + 2;
+    session.Objectives = clamped_add(session.CurrentLevel, 2);
     ObjectivesLeft = session.Objectives;
     const Level_Data* data = level();
     LevelTime =
@@ -343,7 +344,8 @@ void GameController::NextLevel() {
     if (currentLevel == PlayableLevels) {
         return;
     }
-    core::GameManager::Instance().CurrentLevel += 1;
+    auto& session = core::GameManager::Instance();
+    session.CurrentLevel = clamped_add(session.CurrentLevel, 1);
     leave_through_loading_screen(frontend::scene_name(frontend::Scenes::LevelSelection));
     services::AdManager::ShowInterstitial();
 }

@@ -9,6 +9,7 @@
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
+#include "mission/clamped.hpp"
 #include "mission/game_controller.hpp"
 #include "mission/game_play_manager.hpp"
 #include "platform/engine/audio.hpp"
@@ -194,7 +195,7 @@ void GameController::UpdateLevel() {
     for (std::int32_t m = 1; m <= 5; ++m) {
         std::int32_t& field = *progress[m - 1];
         if (record->Modes == m && currentLevel == field) {
-            field += 1;
+            field = clamped_add(field, 1);
             core::SaveLoad::SaveProgress();
         }
     }
@@ -271,12 +272,13 @@ engine::Sequence GameController::OnLevelStatus() {
         engine::Log::error(
             "GameController: no gameplay manager in this scene; the level's coins cannot be paid");
     }
-    prefs.set_int(core::kCoins, prefs.get_int(core::kCoins, core::kCoinsDefault) + earned);
+    prefs.set_int(core::kCoins,
+                  clamped_add(prefs.get_int(core::kCoins, core::kCoinsDefault), earned));
     if (!final_level) {
         const std::int32_t unlocked =
             prefs.get_int(core::kCurrentlevel, core::kCurrentlevelDefault);
         if (core::GameManager::Instance().CurrentLevel == unlocked) {
-            prefs.set_int(core::kCurrentlevel, unlocked + 1);
+            prefs.set_int(core::kCurrentlevel, clamped_add(unlocked, 1));
             engine::Log::info("here us =" + std::to_string(prefs.get_int(
                                                 core::kCurrentlevel, core::kCurrentlevelDefault)));
         }
@@ -292,8 +294,8 @@ void GameController::GiveRewards() {
     if (currentLevel < 1 || static_cast<std::size_t>(currentLevel) > data->RewardLevels.size()) {
         engine::Log::error("GameController: level " + std::to_string(currentLevel) +
                            " has no reward bracket at position " +
-                           std::to_string(currentLevel - 1) + " (RewardLevels holds " +
-                           std::to_string(data->RewardLevels.size()) +
+                           std::to_string(static_cast<std::int64_t>(currentLevel) - 1) +
+                           " (RewardLevels holds " + std::to_string(data->RewardLevels.size()) +
                            "); no time reward is graded");
         return;
     }

@@ -5,6 +5,7 @@
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
+#include "mission/clamped.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
@@ -75,8 +76,8 @@ void GamePlayManager::on_create() {
                                    std::to_string(k + kShopGunOffset));
             }
         }
-        const std::int32_t selected =
-            prefs.get_int(core::kSelectedGun, core::kSelectedGunDefault) + kShopGunOffset;
+        const std::int32_t selected = clamped_add(
+            prefs.get_int(core::kSelectedGun, core::kSelectedGunDefault), kShopGunOffset);
         list->firstWeapon = selected;
         list->selectWeapon(selected);
     } else {
@@ -109,7 +110,7 @@ void GamePlayManager::on_start() {
     MyWeapon = engine::Engine::current().find_object_of_type<kits::WeaponBehavior>();
 
     const std::int32_t level = core::GameManager::Instance().CurrentLevel;
-    TotalEnimes = level + 1;
+    TotalEnimes = clamped_add(level, 1);
     HeadShoots = 0;
     Totalkills = 0;
     SpawnRnadom();
@@ -123,7 +124,7 @@ void GamePlayManager::SpawnRnadom() {
     if (core::GameManager::isretry) {
         environment->RandomInt = core::GameManager::RandomintForRetry;
     } else {
-        environment->RandomInt = core::GameManager::Instance().CurrentLevel - 1;
+        environment->RandomInt = clamped_add(core::GameManager::Instance().CurrentLevel, -1);
         core::GameManager::RandomintForRetry = environment->RandomInt;
     }
     const std::int32_t index = environment->RandomInt;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
@@ -147,6 +149,14 @@ TEST_F(ResultTest, WinRaisesTheProgressOfTheCurrentModeOnceAndSaves) {
     scene.controller->UpdateLevel();
     EXPECT_EQ(core::SaveData::Instance->Level2, 5);
     EXPECT_EQ(core::SaveData::Instance->Level, 1);
+}
+
+TEST_F(ResultTest, EditedBalanceAtTheTopOfTheRangeStaysThere) {
+    engine::preferences().set_int(core::kCoins, std::numeric_limits<std::int32_t>::max() - 100);
+    start(1);
+    kill(3);
+    run_game_seconds(0.1);
+    EXPECT_EQ(pref(core::kCoins), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(ResultTest, NoManagerMeansNoCoinsButTheResultStillShows) {
