@@ -142,6 +142,30 @@ INSTANTIATE_TEST_SUITE_P(
                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StartUpTest, SecondarySpawnOfTheChosenPlayerMovesTheActivePlayerOn) {
+    auto& session = core::GameManager::Instance();
+    session.SessionStatus = 1;
+    session.CurrentPlayer = 2;
+    MissionScene scene = start(1, {}, [this](GameController& controller) {
+        engine::SceneObject& spot = engine().create_object("SquadSpot");
+        spot.transform().set_position({0.0f, 0.0f, 9.0f});
+        controller.Levels[0].EnableSecondarySpawns = true;
+        controller.Levels[0].SecondaryPlayers.push_back({1, spot});
+    });
+    EXPECT_EQ(scene.controller->PlayerMain, scene.players[1]);
+    EXPECT_TRUE(scene.players[1]->active_self());
+    EXPECT_FLOAT_EQ(scene.players[1]->transform().position().z, 9.0f);
+}
+
+TEST_F(StartUpTest, ChosenPlayerNumberZeroIsReportedNotRead) {
+    auto& session = core::GameManager::Instance();
+    session.SessionStatus = 1;
+    session.CurrentPlayer = 0;
+    MissionScene scene = start(1);
+    EXPECT_EQ(count_line("[error] Player->0 has not been assigned in the inspector !"), 1);
+    EXPECT_FALSE(scene.controller->PlayerMain);
+}
+
 TEST_F(StartUpTest, SwitchingToAPlayerThatDoesNotExistIsReported) {
     MissionScene scene = start(1);
     clear_log();
