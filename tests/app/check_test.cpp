@@ -86,6 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(CheckCommand, DesignerGapsAreReportedInTheGamesOwnWords) {
+    const testing::TempDir temp;
+    std::ofstream(temp / "GamePlay.json") << R"({"objects": [
+        {"name": "GameController", "tag": "GameController", "components": [{"type": "GameController",
+         "Levels": [{"LevelObject": "Level1", "PrimaryPlayer": {"SpawnPoint": "Level1/Spawn"},
+                     "Objectives": [{"Instruction": ""}]}]}]},
+        {"name": "SFXController"},
+        {"name": "Level1", "children": [{"name": "Spawn"}]}]})";
+    std::string report;
+    EXPECT_EQ(check(temp.path().string(), report), 1);
+    const std::string file = (temp / "GamePlay.json").string();
+    EXPECT_THAT(report, HasSubstr(file + " (level 1): [warning] Please write insctruction for "
+                                         "Level->1 Objective->1 in the inspector !"));
+    EXPECT_THAT(report,
+                HasSubstr(file + ": [error] No Players have been assigned in the inspector !"));
+}
+
 TEST(CheckCommand, ShippedContentPassesWithNoErrorLine) {
     std::ostringstream out;
     std::ostringstream err;
