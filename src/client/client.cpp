@@ -21,6 +21,9 @@
 #include "client/ui_painter.hpp"
 #include "client/world_view.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
+#include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/weapons.hpp"
+#include "services/vibration.hpp"
 
 namespace sortie::client {
 namespace {
@@ -33,6 +36,22 @@ constexpr double kAudioLead = 0.06;
 /// never jumps.
 constexpr double kLongestFrame = 0.1;
 constexpr SDL_Color kBackground{18, 20, 26, 255};
+/// The on-screen stick, bottom left, above the health bar.
+constexpr engine::Vec2 kStickCentre{170.0f, 540.0f};
+constexpr float kStickRadius = 80.0f;
+constexpr SDL_Color kStickBase{255, 255, 255, 50};
+constexpr SDL_Color kStickKnob{255, 255, 255, 120};
+/// A vibration shakes the view this long (real seconds) and this far (canvas units).
+constexpr double kShakeSeconds = 0.3;
+constexpr float kShakeReach = 9.0f;
+
+/// Press lists that start something while held (the fire button) run on the way down, so holding
+/// them does what it says; the others wait for the release, as buttons do.
+bool holds_while_down(const engine::Button& button) {
+    return std::any_of(
+        button.on_press.begin(), button.on_press.end(),
+        [](const engine::PressEntry& entry) { return entry.method == "PullTrigger"; });
+}
 
 /// SDL's subsystems for as long as a window is open.
 class SdlSession {
@@ -221,49 +240,54 @@ class Client::Impl {
     void push_script_events() {
         while (next_script_ < options_.script.size() &&
                options_.script[next_script_].frame <= frame_) {
-            const ScriptEvent& event = options_.script[next_script_++];
-            using Kind = ScriptEvent::Kind;
-            switch (event.kind) {
-                case Kind::move:
-                    push_mouse(SDL_MOUSEMOTION, event.point);
-                    break;
-                case Kind::down:
-                    push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
-                    break;
-                case Kind::up:
-                    push_mouse(SDL_MOUSEBUTTONUP, event.point);
-                    break;
-                case Kind::click:
-                    push_mouse(SDL_MOUSEMOTION, event.point);
-                    push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
-                    push_mouse(SDL_MOUSEBUTTONUP, event.point);
-                    break;
-                case Kind::key_down:
-                    push_key(SDL_KEYDOWN, event.key);
-                    break;
-                case Kind::key_up:
-                    push_key(SDL_KEYUP, event.key);
-                    break;
-                case Kind::key_tap:
-                    push_key(SDL_KEYDOWN, event.key);
-                    push_key(SDL_KEYUP, event.key);
-                    break;
-                case Kind::touch_down:
-                    push_touch(SDL_FINGERDOWN, event.point);
-                    break;
-                case Kind::touch_move:
-                    push_touch(SDL_FINGERMOTION, event.point);
-                    break;
-                case Kind::touch_up:
-                    push_touch(SDL_FINGERUP, event.point);
-                    break;
-                case Kind::screenshot:
-                case Kind::quit:
-                    break;  // after the frame is drawn
-            }
+            give(options_.script[next_script_++]);
         }
     }
 
+  public:
+    void give(const ScriptEvent& event) {
+        using Kind = ScriptEvent::Kind;
+        switch (event.kind) {
+            case Kind::move:
+                push_mouse(SDL_MOUSEMOTION, event.point);
+                break;
+            case Kind::down:
+                push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
+                break;
+            case Kind::up:
+                push_mouse(SDL_MOUSEBUTTONUP, event.point);
+                break;
+            case Kind::click:
+                push_mouse(SDL_MOUSEMOTION, event.point);
+                push_mouse(SDL_MOUSEBUTTONDOWN, event.point);
+                push_mouse(SDL_MOUSEBUTTONUP, event.point);
+                break;
+            case Kind::key_down:
+                push_key(SDL_KEYDOWN, event.key);
+                break;
+            case Kind::key_up:
+                push_key(SDL_KEYUP, event.key);
+                break;
+            case Kind::key_tap:
+                push_key(SDL_KEYDOWN, event.key);
+                push_key(SDL_KEYUP, event.key);
+                break;
+            case Kind::touch_down:
+                push_touch(SDL_FINGERDOWN, event.point);
+                break;
+            case Kind::touch_move:
+                push_touch(SDL_FINGERMOTION, event.point);
+                break;
+            case Kind::touch_up:
+                push_touch(SDL_FINGERUP, event.point);
+                break;
+            case Kind::screenshot:
+            case Kind::quit:
+                break;  // scripts only: after their frame is drawn
+        }
+    }
+
+  private:
     void push_mouse(Uint32 type, engine::Vec2 canvas) {
         const SDL_Point at = window_point(canvas);
         SDL_Event event{};
@@ -354,20 +378,79 @@ class Client::Impl {
     void pointer_moved(engine::Vec2 at) {
         pointer_at_ = at;
         pointer_.move(at, items_);
+        if (stick_held_) {
+            stick_ = stick_offset(at);
+        }
     }
 
     void pointer_down(engine::Vec2 at) {
         pointer_at_ = at;
+        if (engine::Button* button = button_at(items_, at);
+            button != nullptr && button->can_press() && holds_while_down(*button)) {
+            button->press();
+            held_trigger_button_ = true;
+            return;
+        }
         pointer_.down(at, items_, engine_);
-        held_fire_pointer_ = !pointer_.down_on_ui();
+        if (pointer_.down_on_ui() || WorldView::player(engine_) == nullptr) {
+            return;
+        }
+        const float dx = at.x - kStickCentre.x;
+        const float dy = at.y - kStickCentre.y;
+        if (dx * dx + dy * dy <= kStickRadius * kStickRadius * 1.5f) {
+            stick_held_ = true;
+            stick_ = stick_offset(at);
+        } else {
+            set_trigger(true);
+            held_fire_pointer_ = true;
+        }
     }
 
     void pointer_up(engine::Vec2 at) {
         pointer_at_ = at;
-        held_fire_pointer_ = false;
+        if (held_trigger_button_) {
+            held_trigger_button_ = false;
+            set_trigger(false);
+            return;
+        }
+        if (stick_held_) {
+            stick_held_ = false;
+            stick_ = {};
+        }
+        if (held_fire_pointer_) {
+            held_fire_pointer_ = false;
+            set_trigger(false);
+        }
         // A press can change the scene's UI; the next one must see the new layout.
         if (pointer_.up(at, items_)) {
             items_ = collect_ui(engine_);
+        }
+    }
+
+    [[nodiscard]] static engine::Vec2 stick_offset(engine::Vec2 at) {
+        engine::Vec2 offset{(at.x - kStickCentre.x) / kStickRadius,
+                            (at.y - kStickCentre.y) / kStickRadius};
+        const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+        if (length > 1.0f) {
+            offset = {offset.x / length, offset.y / length};
+        }
+        return offset;
+    }
+
+    /// The kit's trigger on the player's current weapon list.
+    void set_trigger(bool pulled) {
+        kits::ShooterPlayer* player = WorldView::player(engine_);
+        if (player == nullptr) {
+            return;
+        }
+        auto* weapons = player->object().get_component<kits::WeaponList>();
+        if (weapons == nullptr) {
+            return;
+        }
+        if (pulled && !player->dead()) {
+            weapons->PullTrigger();
+        } else if (!pulled) {
+            weapons->ReleaseTrigger();
         }
     }
 
@@ -388,7 +471,7 @@ class Client::Impl {
                 }
                 break;
             case SDLK_SPACE:
-                held_fire_key_ = true;
+                set_trigger(true);
                 break;
             default:
                 break;
@@ -398,7 +481,7 @@ class Client::Impl {
 
     void key_up(SDL_Keycode key) {
         if (key == SDLK_SPACE) {
-            held_fire_key_ = false;
+            set_trigger(false);
         }
         set_direction_key(key, false);
     }
@@ -431,20 +514,54 @@ class Client::Impl {
         SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    /// The mouse aims: the player turns to face the pointer.
+    /// The keys or the stick walk the player across the screen (up is north); the pointer aims.
     void apply_controls() {
-        const std::optional<engine::Vec3> focus = WorldView::focus(engine_);
-        if (!focus) {
+        kits::ShooterPlayer* player = WorldView::player(engine_);
+        if (player == nullptr) {
             return;
         }
-        if (auto* look = engine_.find_object_of_type<kits::MouseLook>(); look != nullptr) {
-            const engine::Vec3 target = WorldView::to_world(pointer_at_, *focus);
-            const float dx = target.x - focus->x;
-            const float dz = target.z - focus->z;
-            if (dx != 0.0f || dz != 0.0f) {
+        engine::Vec2 walk{static_cast<float>(right_) - static_cast<float>(left_),
+                          static_cast<float>(up_) - static_cast<float>(down_)};
+        if (stick_held_) {
+            walk = {stick_.x, -stick_.y};
+        }
+        const float length = std::sqrt(walk.x * walk.x + walk.y * walk.y);
+        if (length > 1.0f) {
+            walk = {walk.x / length, walk.y / length};
+        }
+        auto* look = player->object().get_component<kits::MouseLook>();
+        const engine::Vec3 at = player->transform().position();
+        if (look != nullptr && !stick_held_) {
+            const engine::Vec3 target = WorldView::to_world(pointer_at_, at);
+            const float dx = target.x - at.x;
+            const float dz = target.z - at.z;
+            if (dx * dx + dz * dz > 0.25f) {
                 look->horizontal_angle = std::atan2(dx, dz) * 180.0f / std::numbers::pi_v<float>;
             }
         }
+        // The kit walks on the player's own axes; turn the screen direction into them.
+        const float yaw =
+            (look != nullptr ? look->horizontal_angle : 0.0f) * std::numbers::pi_v<float> / 180.0f;
+        const float forward_x = std::sin(yaw);
+        const float forward_z = std::cos(yaw);
+        player->move_input = {walk.x * forward_z - walk.y * forward_x,
+                              walk.x * forward_x + walk.y * forward_z};
+    }
+
+    /// A new vibration starts a short shake of the view.
+    [[nodiscard]] engine::Vec2 shake() {
+        const std::size_t vibrations = services::Vibration::vibrations().size();
+        const double now = engine_.clock().real_now;
+        if (vibrations > vibrations_seen_) {
+            shake_until_ = now + kShakeSeconds;
+        }
+        vibrations_seen_ = vibrations;
+        if (now >= shake_until_) {
+            return {};
+        }
+        const auto left = static_cast<float>((shake_until_ - now) / kShakeSeconds);
+        const auto phase = static_cast<float>(now * 90.0);
+        return {kShakeReach * left * std::sin(phase), kShakeReach * left * std::cos(phase * 1.3f)};
     }
 
     void render() {
@@ -452,11 +569,30 @@ class Client::Impl {
         SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b,
                                kBackground.a);
         SDL_RenderClear(renderer);
-        world_.paint(engine_, renderer, mapping_, {});
+        const engine::Vec2 shaken = shake();
+        world_.paint(engine_, renderer, mapping_, shaken);
         // The frame's step may have changed the UI; draw what it holds now.
         items_ = collect_ui(engine_);
         ui_painter_.paint(items_, mapping_, pointer_.looks());
+        for (const UiItem& item : items_) {
+            if (item.image != nullptr && item.image->sprite.name == "minimap") {
+                paint_minimap(engine_, renderer, mapping_, item.rect);
+            }
+        }
+        if (WorldView::player(engine_) != nullptr) {
+            paint_stick();
+        }
         SDL_RenderPresent(renderer);
+    }
+
+    void paint_stick() {
+        const float scale = mapping_.scale;
+        fill_circle(renderer_.get(), mapping_.to_screen(kStickCentre), kStickRadius * scale,
+                    kStickBase);
+        const engine::Vec2 knob{kStickCentre.x + stick_.x * kStickRadius * 0.6f,
+                                kStickCentre.y + stick_.y * kStickRadius * 0.6f};
+        fill_circle(renderer_.get(), mapping_.to_screen(knob), kStickRadius * 0.4f * scale,
+                    kStickKnob);
     }
 
     void play_sound() {
@@ -516,7 +652,11 @@ class Client::Impl {
     PointerInput pointer_;
     engine::Vec2 pointer_at_{engine::kReferenceCanvasSize.x / 2.0f, 0.0f};
     bool held_fire_pointer_ = false;
-    bool held_fire_key_ = false;
+    bool held_trigger_button_ = false;
+    bool stick_held_ = false;
+    engine::Vec2 stick_;
+    std::size_t vibrations_seen_ = 0;
+    double shake_until_ = 0.0;
     bool up_ = false;
     bool down_ = false;
     bool left_ = false;
@@ -527,6 +667,10 @@ Client::Client(engine::Engine& engine, ClientOptions options)
     : impl_(std::make_unique<Impl>(engine, std::move(options))) {}
 
 Client::~Client() = default;
+
+void Client::give(const ScriptEvent& event) {
+    impl_->give(event);
+}
 
 bool Client::frame() {
     return impl_->frame();

@@ -47,6 +47,9 @@ class Client {
     /// Frames until done, then the final screenshot. Returns the number of frames run.
     int run();
 
+    /// Input for the next frame, as a script line without its frame number would give it.
+    void give(const ScriptEvent& event);
+
     /// What the last frame drew.
     [[nodiscard]] Picture capture() const;
     [[nodiscard]] int frames_run() const;

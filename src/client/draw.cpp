@@ -27,6 +27,56 @@ SDL_Color shaded(SDL_Color color, float factor) {
     return {scale(color.r), scale(color.g), scale(color.b), color.a};
 }
 
+SDL_Color multiplied(SDL_Color a, SDL_Color b) {
+    const auto product = [](Uint8 x, Uint8 y) {
+        return static_cast<Uint8>((static_cast<unsigned>(x) * y + 127U) / 255U);
+    };
+    return {product(a.r, b.r), product(a.g, b.g), product(a.b, b.b), product(a.a, b.a)};
+}
+
+void fill_gradient(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color top, SDL_Color bottom) {
+    if (top.a == 0 && bottom.a == 0) {
+        return;
+    }
+    if (top.r == bottom.r && top.g == bottom.g && top.b == bottom.b && top.a == bottom.a) {
+        fill_rect(renderer, rect, top);
+        return;
+    }
+    const std::array<SDL_Vertex, 4> corners{
+        SDL_Vertex{{rect.x, rect.y}, top, {0.0f, 0.0f}},
+        SDL_Vertex{{rect.x + rect.w, rect.y}, top, {0.0f, 0.0f}},
+        SDL_Vertex{{rect.x + rect.w, rect.y + rect.h}, bottom, {0.0f, 0.0f}},
+        SDL_Vertex{{rect.x, rect.y + rect.h}, bottom, {0.0f, 0.0f}}};
+    constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, corners.data(), 4, kIndices.data(), 6);
+}
+
+void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float thickness,
+               SDL_Color color) {
+    if (color.a == 0 || !(radius > 0.0f) || !(thickness > 0.0f)) {
+        return;
+    }
+    constexpr int kSegments = 32;
+    const float inner = std::max(0.0f, radius - thickness);
+    std::array<SDL_Vertex, kSegments * 2> vertices{};
+    std::array<int, kSegments * 6> indices{};
+    for (int i = 0; i < kSegments; ++i) {
+        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kSegments;
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        vertices[i * 2] = {{centre.x + radius * c, centre.y + radius * s}, color, {0.0f, 0.0f}};
+        vertices[i * 2 + 1] = {{centre.x + inner * c, centre.y + inner * s}, color, {0.0f, 0.0f}};
+        const int next = (i + 1) % kSegments;
+        const std::array<int, 6> quad{i * 2,    i * 2 + 1, next * 2,
+                                      next * 2, i * 2 + 1, next * 2 + 1};
+        std::copy(quad.begin(), quad.end(), indices.begin() + i * 6);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
 void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color) {
     if (color.a == 0) {
         return;

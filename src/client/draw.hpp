@@ -11,7 +11,14 @@ namespace sortie::client {
 /// Lighter (factor > 1) or darker (factor < 1), alpha kept.
 [[nodiscard]] SDL_Color shaded(SDL_Color color, float factor);
 
+/// Channel by channel product, as a tint acts on a picture.
+[[nodiscard]] SDL_Color multiplied(SDL_Color a, SDL_Color b);
+
 void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
+/// Shaded from `top` to `bottom`.
+void fill_gradient(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color top, SDL_Color bottom);
+void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float thickness,
+               SDL_Color color);
 void outline_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
 void fill_circle(SDL_Renderer* renderer, SDL_FPoint centre, float radius, SDL_Color color);
 void draw_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, SDL_Color color);

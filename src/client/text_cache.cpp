@@ -56,12 +56,21 @@ void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_si
     }
     Entry& entry = found->second;
     entry.last_used = frame_;
-    SDL_SetTextureColorMod(entry.texture.get(), color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(entry.texture.get(), color.a);
     const auto width = static_cast<float>(entry.width);
     const auto height = static_cast<float>(entry.height);
     const SDL_FRect target{area.x + (area.w - width) / 2.0f, area.y + (area.h - height) / 2.0f,
                            width, height};
+    const bool dark = color.r * 3 + color.g * 6 + color.b < 1280;
+    const Uint8 halo = dark ? 255 : 0;
+    SDL_SetTextureColorMod(entry.texture.get(), halo, halo, halo);
+    SDL_SetTextureAlphaMod(entry.texture.get(), static_cast<Uint8>(color.a * 2 / 3));
+    for (const SDL_FPoint offset :
+         {SDL_FPoint{-1, -1}, SDL_FPoint{1, -1}, SDL_FPoint{-1, 1}, SDL_FPoint{1, 1}}) {
+        const SDL_FRect shifted{target.x + offset.x, target.y + offset.y, width, height};
+        SDL_RenderCopyF(renderer, entry.texture.get(), nullptr, &shifted);
+    }
+    SDL_SetTextureColorMod(entry.texture.get(), color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(entry.texture.get(), color.a);
     SDL_RenderCopyF(renderer, entry.texture.get(), nullptr, &target);
 }
 

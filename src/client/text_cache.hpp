@@ -20,7 +20,8 @@ class TextCache {
     /// Throws std::runtime_error when the font cannot be opened.
     explicit TextCache(std::filesystem::path font_file);
 
-    /// Draws `text` centred in `area`, wrapped to its width. Empty text draws nothing.
+    /// Draws `text` centred in `area`, wrapped to its width, with a faint halo of the opposite
+    /// brightness so it reads over busy ground too. Empty text draws nothing.
     void draw(SDL_Renderer* renderer, std::string_view text, int pixel_size, SDL_Color color,
               SDL_FRect area);
     /// Forgets the texts not drawn since the previous call.

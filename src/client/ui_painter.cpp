@@ -5,22 +5,13 @@
 #include <string>
 
 #include "client/draw.hpp"
+#include "client/picture_bank.hpp"
 
 namespace sortie::client {
 namespace {
 
-constexpr SDL_Color kPlainButton{52, 94, 150, 255};
 constexpr SDL_Color kSliderTrack{25, 25, 30, 170};
 constexpr SDL_Color kSliderFill{86, 196, 92, 255};
-
-bool names_round_shape(const std::string& sprite) {
-    for (const char* word : {"circle", "Circle", "round", "Round", "knob", "Knob", "dot", "Dot"}) {
-        if (sprite.find(word) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 SDL_Color with_look(SDL_Color base, ButtonLook look) {
     switch (look) {
@@ -67,32 +58,48 @@ void UiPainter::paint(const std::vector<UiItem>& items, const CanvasMapping& map
 }
 
 void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer) {
-    SDL_Color colour{};
+    Look look;
     if (item.image != nullptr) {
-        colour = to_sdl(item.image->color, item.alpha);
+        if (item.image->sprite) {
+            look = look_of_picture(item.image->sprite.name);
+        }
+        const SDL_Color tint = to_sdl(item.image->color, item.alpha);
+        look.top = multiplied(look.top, tint);
+        look.bottom = multiplied(look.bottom, tint);
+        look.edge = multiplied(look.edge, tint);
     } else if (item.button != nullptr) {
         // A button the designer gave no picture still has to show where to press.
-        colour = to_sdl(
-            {kPlainButton.r / 255.0f, kPlainButton.g / 255.0f, kPlainButton.b / 255.0f, 1.0f},
-            item.alpha);
+        look = look_of_picture("button");
+        const SDL_Color fade = to_sdl(engine::Color::white(), item.alpha);
+        look.top = multiplied(look.top, fade);
+        look.bottom = multiplied(look.bottom, fade);
+        look.edge = multiplied(look.edge, fade);
     } else {
         return;
     }
     if (item.button != nullptr) {
-        colour = with_look(colour, look_of(*item.button, pointer));
+        const ButtonLook state = look_of(*item.button, pointer);
+        look.top = with_look(look.top, state);
+        look.bottom = with_look(look.bottom, state);
+        look.edge = with_look(look.edge, state);
     }
     SDL_FRect shown = area;
     if (item.image != nullptr && item.image->filled) {
         shown.w = area.w * item.image->fill_amount();
     }
-    if (item.image != nullptr && names_round_shape(item.image->sprite.name)) {
-        fill_circle(renderer_, {shown.x + shown.w / 2.0f, shown.y + shown.h / 2.0f},
-                    std::min(area.w, area.h) / 2.0f, colour);
-    } else {
-        fill_rect(renderer_, shown, colour);
-    }
-    if (item.button != nullptr) {
-        outline_rect(renderer_, area, shaded(colour, 0.55f));
+    const SDL_FPoint centre{area.x + area.w / 2.0f, area.y + area.h / 2.0f};
+    const float radius = std::min(area.w, area.h) / 2.0f;
+    switch (look.shape) {
+        case Shape::disc:
+            fill_circle(renderer_, centre, radius, look.top);
+            break;
+        case Shape::ring:
+            draw_ring(renderer_, centre, radius, std::max(2.0f, radius * 0.18f), look.top);
+            break;
+        case Shape::box:
+            fill_gradient(renderer_, shown, look.top, look.bottom);
+            outline_rect(renderer_, area, look.edge);
+            break;
     }
 }
 

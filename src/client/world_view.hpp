@@ -3,29 +3,42 @@
 #include <SDL.h>
 
 #include <optional>
+#include <unordered_map>
 
 #include "client/canvas_mapping.hpp"
 #include "platform/engine/engine.hpp"
 
+namespace sortie::kits {
+class ShooterPlayer;
+}
+
 namespace sortie::client {
 
 /// The gameplay world seen from above: the ground plane (x, z) drawn on the reference canvas with
-/// the player at the centre.
+/// the player at the centre and north up.
 class WorldView {
   public:
     /// Canvas units per world unit.
-    static constexpr float kZoom = 12.0f;
+    static constexpr float kZoom = 14.0f;
 
-    /// The point the view centres on: the first live player, or nothing outside gameplay.
-    [[nodiscard]] static std::optional<engine::Vec3> focus(const engine::Engine& engine);
+    /// The player the window plays: the first one alive and active, or nullptr outside gameplay.
+    [[nodiscard]] static kits::ShooterPlayer* player(const engine::Engine& engine);
 
     /// Where a world position shows on the reference canvas, seen from `focus`.
     [[nodiscard]] static engine::Vec2 to_canvas(engine::Vec3 world, engine::Vec3 focus);
     [[nodiscard]] static engine::Vec3 to_world(engine::Vec2 canvas, engine::Vec3 focus);
 
-    /// Draws the world when there is one to draw; `shake` moves the whole view (canvas units).
+    /// Draws the world when there is one; `shake` moves the whole view (canvas units).
     void paint(const engine::Engine& engine, SDL_Renderer* renderer, const CanvasMapping& mapping,
-               engine::Vec2 shake) const;
+               engine::Vec2 shake);
+
+  private:
+    /// The most hit points each enemy has been seen with, for its health bar.
+    std::unordered_map<std::uint64_t, float> enemy_full_health_;
 };
+
+/// Draws the minimap's markers into the map's rectangle on the canvas.
+void paint_minimap(const engine::Engine& engine, SDL_Renderer* renderer,
+                   const CanvasMapping& mapping, engine::Rect map_area);
 
 }  // namespace sortie::client

@@ -1,0 +1,221 @@
+// The shipped scenes in the window, checked the way a player would see them: by the pixels drawn
+// and the state the game reaches, never by a picture kept from an earlier run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/command.hpp"
+#include "app/content_dir.hpp"
+#include "app/game_components.hpp"
+#include "client/client.hpp"
+#include "client/world_view.hpp"
+#include "core/game_manager.hpp"
+#include "fresh_engine.hpp"
+#include "platform/engine/scene_file.hpp"
+#include "platform/engine/ui.hpp"
+#include "platform/kits/shooter/enemy.hpp"
+#include "platform/kits/shooter/player.hpp"
+#include "temp_dir.hpp"
+
+namespace sortie::client {
+namespace {
+
+using engine::Button;
+using engine::Rect;
+using engine::RectTransform;
+using engine::SceneObject;
+
+/// Distinct colours in a rectangle of the picture: flat ground has a handful, drawn text dozens.
+std::size_t colours_in(const Picture& picture, Rect area) {
+    std::set<std::uint32_t> colours;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y) {
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    return colours.size();
+}
+
+std::string label_of(const Button& button) {
+    const auto* text = button.object().get_component_in_children<engine::Text>();
+    return text != nullptr ? text->text : std::string();
+}
+
+class ContentTest : public testing::FreshEngineTest {
+  protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        engine().application().data_path = data_.path();
+        engine().scenes().set_source(std::make_shared<engine::SceneFileSource>(
+            app::default_scene_dir(), app::game_component_registry()));
+        ClientOptions options;
+        options.offscreen = true;
+        options.first_scene = "SplashScreen";
+        window_ = std::make_unique<Client>(engine(), std::move(options));
+    }
+    void TearDown() override {
+        window_.reset();
+        FreshEngineTest::TearDown();
+    }
+
+    /// Frames until `done` holds; false when it never does within `limit` frames.
+    template <class Done>
+    bool run_until(Done done, int limit = 1200) {
+        for (int i = 0; i < limit; ++i) {
+            window_->frame();
+            if (done()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool reach(const std::string& scene) {
+        return run_until([&] { return engine().active_scene_name() == scene; });
+    }
+
+    Button* pressable(const std::string& label) const {
+        for (Button* button : engine::pressable_buttons(engine())) {
+            if (label_of(*button) == label) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    void click(const Button& button) {
+        const Rect area = button.object().get_component<RectTransform>()->canvas_rect();
+        ScriptEvent event;
+        event.kind = ScriptEvent::Kind::click;
+        event.point = {area.x + area.width / 2.0f, area.y + area.height / 2.0f};
+        window_->give(event);
+    }
+
+    testing::TempDir data_;
+    std::unique_ptr<Client> window_;
+};
+
+TEST_F(ContentTest, TheMainMenuDrawsItsButtonsAndPlayLeadsToModeSelection) {
+    ASSERT_TRUE(reach("MainMenu"));
+    window_->frame();
+    const Picture picture = window_->capture();
+    const std::vector<Button*> buttons = engine::pressable_buttons(engine());
+    ASSERT_FALSE(buttons.empty());
+    for (const Button* button : buttons) {
+        SCOPED_TRACE(button->object().path());
+        const Rect area = button->object().get_component<RectTransform>()->canvas_rect();
+        // Its face differs from what lies just outside it, and its label is drawn on it.
+        EXPECT_NE(picture.pixel(static_cast<int>(area.x) + 4, static_cast<int>(area.y) + 4),
+                  picture.pixel(static_cast<int>(area.x) - 4, static_cast<int>(area.y) - 4));
+        if (!label_of(*button).empty()) {
+            EXPECT_GT(colours_in(picture, area), 12U);
+        }
+    }
+
+    Button* play = pressable("Play");
+    ASSERT_NE(play, nullptr);
+    click(*play);
+    EXPECT_TRUE(reach("modeSelection"));
+}
+
+TEST_F(ContentTest, AGameplayFrameShowsTheClockTheCoinsAndAnEnemy) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 3;  // a timed level, as level selection sets it
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    // The briefing stops the clock once read; its Start button then opens the level.
+    ASSERT_TRUE(run_until([&] {
+        if (engine().clock().scale == 0.0f) {
+            if (Button* start = pressable("Start")) {
+                click(*start);
+            }
+        }
+        const auto enemies = engine().find_objects_of_type<kits::ShooterEnemy>();
+        return engine().find("Canvas/Briefing") == nullptr && engine().clock().scale > 0.0f &&
+               engine().find("Canvas/HUD/Timer") != nullptr &&
+               std::any_of(enemies.begin(), enemies.end(),
+                           [](const kits::ShooterEnemy* e) { return !e->dead(); });
+    }));
+    window_->frame();
+    const Picture picture = window_->capture();
+
+    const SceneObject* clock = engine().find("Canvas/HUD/Timer/Text");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(std::regex_match(clock->get_component<engine::Text>()->text,
+                                 std::regex("[0-9]{2}:[0-9]{2}")));
+    EXPECT_GT(colours_in(picture, clock->get_component<RectTransform>()->canvas_rect()), 12U);
+
+    const SceneObject* coins = engine().find("Canvas/HUD/Coins");
+    ASSERT_NE(coins, nullptr);
+    EXPECT_THAT(coins->get_component<engine::Text>()->text, ::testing::EndsWith("$"));
+    EXPECT_GT(colours_in(picture, coins->get_component<RectTransform>()->canvas_rect()), 12U);
+
+    // Some living enemy in view is drawn red where the world puts it.
+    const engine::Vec3 focus = WorldView::player(engine())->transform().position();
+    int drawn = 0;
+    for (const kits::ShooterEnemy* enemy : engine().find_objects_of_type<kits::ShooterEnemy>()) {
+        if (enemy->dead()) {
+            continue;
+        }
+        const engine::Vec2 at = WorldView::to_canvas(enemy->transform().position(), focus);
+        const std::uint32_t pixel = picture.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        const auto red = pixel >> 24U;
+        const auto green = (pixel >> 16U) & 0xFFU;
+        drawn += red > 150 && green < 100 ? 1 : 0;
+    }
+    EXPECT_GE(drawn, 1);
+}
+
+TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
+    const testing::TempDir dir;
+    {
+        std::ofstream script(dir / "script.txt");
+        script << "30 move 640 360\n";
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app::run_command(
+        {"play", "--offscreen", "--frames", "60", "--script", (dir / "script.txt").string(),
+         "--screenshot", (dir / "shot.png").string(), "--size", "640x360", "--data-dir",
+         (dir / "data").string()},
+        out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("Ran 60 frames"));
+    EXPECT_EQ(read_png(dir / "shot.png").width, 640);
+}
+
+TEST(PlayCommandTest, RefusesBadFlagsAndScripts) {
+    const testing::TempDir dir;
+    {
+        std::ofstream script(dir / "bad.txt");
+        script << "1 fly 3 4\n";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{{"--size", "wide"}, 2, "--size takes a width and a height"},
+             Case{{"--size", "0x10"}, 2, "--size takes a width and a height"},
+             Case{{"--scene", "Nowhere"}, 1, "there is no scene \"Nowhere\""},
+             Case{{"--script", (dir / "bad.txt").string()}, 1, "line 1: unknown input \"fly\""},
+         }) {
+        std::vector<std::string> args{"play", "--offscreen", "--frames",
+                                      "1",    "--data-dir",  (dir / "data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(app::run_command(args, out, err), c.status) << c.message;
+        EXPECT_THAT(err.str(), ::testing::HasSubstr(c.message));
+    }
+}
+
+}  // namespace
+}  // namespace sortie::client
