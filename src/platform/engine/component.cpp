@@ -42,7 +42,12 @@ bool Component::is_scheduled(std::string_view key) const {
 }
 
 void Component::start_sequence(Sequence sequence) {
-    object_->engine().start_sequence(*this, std::move(sequence));
+    object_->engine().start_sequence(*this, std::move(sequence), nullptr);
+}
+
+void Component::start_held_sequence(Sequence sequence,
+                                    std::unique_ptr<detail::SequenceMaker> maker) {
+    object_->engine().start_sequence(*this, std::move(sequence), std::move(maker));
 }
 
 void Component::stop_sequences() {

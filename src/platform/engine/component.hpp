@@ -63,6 +63,15 @@ class Component {
     /// Runs the sequence's first step now; later steps run between frames until it ends or this
     /// component's object is disabled or destroyed.
     void start_sequence(Sequence sequence);
+    /// The same, for a callable that makes the sequence (a lambda with captures): the callable is
+    /// kept alive with the running sequence, so its captures cannot dangle.
+    template <SequenceFactory F>
+    void start_sequence(F&& make) {
+        auto held =
+            std::make_unique<detail::HeldSequenceMaker<std::decay_t<F>>>(std::forward<F>(make));
+        Sequence sequence = held->make();
+        start_held_sequence(std::move(sequence), std::move(held));
+    }
     void stop_sequences();
 
   protected:
@@ -80,6 +89,8 @@ class Component {
   private:
     friend class Engine;
     friend class SceneObject;
+
+    void start_held_sequence(Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
 
     static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
 

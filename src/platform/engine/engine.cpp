@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/engine/field_json.hpp"
@@ -11,9 +13,25 @@
 namespace sortie::engine {
 namespace {
 
-std::unique_ptr<Engine>& running_engine() {
-    static std::unique_ptr<Engine> engine;
-    return engine;
+// Set once the process's engine has gone at exit. A plain flag, never destroyed itself, so a late
+// caller can still read it.
+constinit bool g_engine_gone_at_exit = false;
+
+/// The process's engine. When it goes at exit, nothing may build another into it.
+struct RunningEngine {
+    std::unique_ptr<Engine> engine;
+    RunningEngine() = default;
+    RunningEngine(const RunningEngine&) = delete;
+    RunningEngine& operator=(const RunningEngine&) = delete;
+    ~RunningEngine() {
+        engine.reset();
+        g_engine_gone_at_exit = true;
+    }
+};
+
+RunningEngine& running_engine() {
+    static RunningEngine holder;
+    return holder;
 }
 
 std::vector<std::function<void()>>& class_wide_resets() {
@@ -58,35 +76,97 @@ Engine::Engine(EngineConfig config)
       random_(config.random_seed),
       preferences_(storage::PreferenceStore::in_memory()) {
     preferences_.set_error_reporter([this](const std::string& message) { logger_.error(message); });
+    const EngineConfig defaults;
+    if (!std::isfinite(config_.fixed_step) || config_.fixed_step <= 0.0) {
+        logger_.error("Frame length " + std::to_string(config_.fixed_step) +
+                      " refused: it must be a finite number of seconds above 0; using " +
+                      std::to_string(defaults.fixed_step));
+        config_.fixed_step = defaults.fixed_step;
+    }
+    if (config_.background_load_frames < 1) {
+        logger_.error("Background load length of " +
+                      std::to_string(config_.background_load_frames) +
+                      " frames refused: it must be at least 1; using " +
+                      std::to_string(defaults.background_load_frames));
+        config_.background_load_frames = defaults.background_load_frames;
+    }
 }
 
 Engine::~Engine() {
-    // Whatever runs from here on (component destructors at exit) must not reach a half-gone engine.
+    // This engine stays the current one until its game code is gone, so a destructor that asks for
+    // the engine finds this one instead of building a new one mid-teardown.
+    tear_down();
     if (current_ == this) {
         current_ = nullptr;
     }
-    // Coroutine frames first: they may hold handles, never the other way round.
-    for (auto& sequence : sequences_) {
-        if (sequence->handle) {
-            sequence->handle.destroy();
+}
+
+void Engine::tear_down() {
+    tearing_down_ = true;
+    // Rounds, because a destructor may still make something (an object, say) that the next round
+    // takes away; sequences and scheduled calls are refused from now on.
+    for (;;) {
+        // Coroutine frames first: their locals may hold handles or call back in, never the other
+        // way round. The list is taken out whole before any frame goes.
+        auto ending = std::exchange(sequences_, {});
+        for (auto& sequence : ending) {
+            if (sequence->handle) {
+                sequence->handle.destroy();
+            }
+            sequence->maker.reset();
         }
+        // Every id goes stale before any object is freed, so a destructor that follows a handle
+        // finds nothing instead of a half-freed object.
+        for (ComponentSlot& slot : component_slots_) {
+            if (slot.component != nullptr) {
+                slot.component = nullptr;
+                slot.generation = next_generation(slot.generation);
+            }
+        }
+        std::vector<std::unique_ptr<SceneObject>> objects;
+        for (ObjectSlot& slot : object_slots_) {
+            if (slot.object) {
+                slot.generation = next_generation(slot.generation);
+                objects.push_back(std::move(slot.object));
+            }
+        }
+        auto buried_objects = std::exchange(object_graveyard_, {});
+        auto buried_components = std::exchange(component_graveyard_, {});
+        roots_.clear();
+        updatables_ = {};
+        gui_components_ = {};
+        colliders_.clear();
+        pending_first_runs_.clear();
+        scheduled_.clear();
+        if (objects.empty() && buried_objects.empty() && buried_components.empty() &&
+            sequences_.empty()) {
+            return;
+        }
+        objects.clear();
+        buried_components.clear();
+        buried_objects.clear();
     }
-    sequences_.clear();
 }
 
 void Engine::create_current() {
-    running_engine() = std::make_unique<Engine>();
-    current_ = running_engine().get();
+    if (g_engine_gone_at_exit) {
+        // Building an engine into a static that has been destroyed would be undefined behaviour.
+        std::fputs("[error] The engine was reached after it had been torn down at exit\n", stderr);
+        std::abort();
+    }
+    running_engine().engine = std::make_unique<Engine>();
+    current_ = running_engine().engine.get();
 }
 
 Engine& Engine::reset(EngineConfig config) {
+    // The old engine stays current while it goes, so its destructors reach it and not a new one.
+    running_engine().engine.reset();
     current_ = nullptr;
-    running_engine().reset();
     for (const auto& reset_values : class_wide_resets()) {
         reset_values();
     }
-    running_engine() = std::make_unique<Engine>(config);
-    current_ = running_engine().get();
+    running_engine().engine = std::make_unique<Engine>(config);
+    current_ = running_engine().engine.get();
     return *current_;
 }
 
@@ -121,13 +201,24 @@ ObjectId Engine::allocate_object_slot() {
     return {static_cast<std::uint32_t>(object_slots_.size() - 1), object_slots_.back().generation};
 }
 
+SceneObject& Engine::inert_object(std::string name) {
+    SceneObject& object = create_object(std::move(name));
+    destroy(object);
+    return object;
+}
+
 SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
+    if (parent != nullptr && parent->destroyed_) {
+        logger_.error(in_quotes(name) + " cannot be created under " + in_quotes(parent->path()) +
+                      ": that object has been destroyed");
+        return inert_object(std::move(name));
+    }
     const ObjectId id = allocate_object_slot();
     auto object = std::unique_ptr<SceneObject>(new SceneObject(*this, id, std::move(name)));
     SceneObject& created = *object;
     object_slots_[id.index].object = std::move(object);
     ++live_objects_;
-    if (parent != nullptr && !parent->destroyed()) {
+    if (parent != nullptr) {
         created.parent_ = parent;
         parent->children_.push_back(&created);
     } else {
@@ -174,6 +265,15 @@ Component* Engine::resolve(ComponentId id) const {
 void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> component) {
     Component& attached = *component;
     attached.object_ = &object;
+    if (object.destroyed_ || tearing_down_) {
+        // Never registered, so every handle to it is unset; it lasts to the end of the frame, as
+        // the destroyed object does, for the caller's reference.
+        logger_.error(std::string(attached.type_name()) + " cannot be added to " +
+                      in_quotes(object.path()) + ": that object has been destroyed");
+        attached.destroyed_ = true;
+        component_graveyard_.push_back(std::move(component));
+        return;
+    }
     attached.id_ = register_component(attached);
     object.components_.push_back(std::move(component));
     if (lifecycle_held()) {
@@ -296,6 +396,11 @@ void Engine::leave_hierarchy(SceneObject& object) {
 
 void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_world_placement) {
     if (object.destroyed_ || object.parent_ == parent) {
+        return;
+    }
+    if (parent != nullptr && parent->destroyed_) {
+        logger_.error(in_quotes(object.path()) + " cannot be placed under " +
+                      in_quotes(parent->path()) + ": that object has been destroyed");
         return;
     }
     if (parent != nullptr && is_in_subtree(*parent, object)) {
@@ -512,6 +617,16 @@ SceneObject& Engine::instantiate(const SceneObject& original, Vec3 position, Qua
 }
 
 SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+    if (original.destroyed_) {
+        logger_.error(in_quotes(original.path()) +
+                      " cannot be copied: that object has been destroyed");
+        return inert_object(original.name_);
+    }
+    if (parent != nullptr && parent->destroyed_) {
+        logger_.error(in_quotes(original.path()) + " cannot be copied under " +
+                      in_quotes(parent->path()) + ": that object has been destroyed");
+        return inert_object(original.name_);
+    }
     ConstructionBatch batch(*this);
     std::vector<std::pair<const SceneObject*, SceneObject*>> object_pairs;
     std::vector<std::pair<const Component*, Component*>> component_pairs;

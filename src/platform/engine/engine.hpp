@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,13 @@ namespace sortie::engine {
 
 class Collider;
 
+/// Settings of a new engine. A value out of range is refused with an error line and the default
+/// used instead.
 struct EngineConfig {
     std::uint64_t random_seed = 1;
-    /// Frames a background load takes; the old scene runs meanwhile.
+    /// Frames a background load takes (at least 1); the old scene runs meanwhile.
     int background_load_frames = 3;
-    /// Real seconds one headless frame lasts.
+    /// Real seconds one headless frame lasts: finite and above 0.
     double fixed_step = 1.0 / 60.0;
 };
 
@@ -44,7 +47,10 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The running engine, created on first use. Inline: game code asks for it on every frame step.
+    /// The running engine, created on first use. While an engine is being torn down it is still
+    /// the current one, so destructors that reach for it find it; once the process's engine is
+    /// gone at exit, nothing may build another (that ends the process with a message). Inline:
+    /// game code asks for it on every frame step.
     static Engine& current() {
         if (current_ == nullptr) {
             create_current();
@@ -124,9 +130,12 @@ class Engine {
 
     // The frame.
     void step();
+    /// A frame lasting `real_seconds`; a negative length counts as 0, a non-finite one is an error
+    /// line and counts as 0.
     void step(double real_seconds);
     void run_frames(int count);
-    /// Runs whole frames until at least `real_seconds` of real time have passed.
+    /// Runs whole frames until at least `real_seconds` of real time have passed. A non-finite
+    /// length is an error line and runs nothing.
     void run_for(double real_seconds);
 
     [[nodiscard]] Clock& clock() { return clock_; }
@@ -136,6 +145,8 @@ class Engine {
     // Scenes.
     [[nodiscard]] SceneCatalog& scenes() { return scenes_; }
     /// Replaces the current scene at the end of this frame; the caller's own step finishes first.
+    /// The newest load request wins: an older pending one, immediate or background, is dropped
+    /// (its operation never reports done).
     void load_scene(std::string_view name);
     /// Starts a background load; the old scene keeps running until it completes.
     LoadOperation load_scene_in_background(std::string_view name);
@@ -174,6 +185,11 @@ class Engine {
     static void create_current();
     inline static Engine* current_ = nullptr;
 
+    /// A repeating call due more often than the frame runs each missed call, up to this many a
+    /// frame; past that the backlog is dropped and it goes on one interval from now, so a call
+    /// faster than the frame can never fall behind without bound.
+    static constexpr int kMostRepeatsPerFrame = 16;
+
     struct ObjectSlot {
         std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
@@ -193,6 +209,8 @@ class Engine {
     };
     struct RunningSequence {
         Sequence::Handle handle;
+        /// The callable that made the coroutine; the frame may read its captures.
+        std::unique_ptr<detail::SequenceMaker> maker;
         ComponentId owner;
         bool ended = false;
         bool running = false;
@@ -244,8 +262,16 @@ class Engine {
                   std::function<void()> call);
     void cancel_scheduled(ComponentId owner, std::string_view key, bool all_keys);
     [[nodiscard]] bool is_scheduled(ComponentId owner, std::string_view key, bool all_keys) const;
-    void start_sequence(Component& owner, Sequence sequence);
+    void start_sequence(Component& owner, Sequence sequence,
+                        std::unique_ptr<detail::SequenceMaker> maker);
     void stop_sequences(ComponentId owner);
+    /// Takes ended sequences out of the list before their frames go, since the locals' destructors
+    /// may call back into the engine and reach the list.
+    void drop_ended_sequences();
+    void tear_down();
+    /// An object that is already destroyed, handed back where a refused request must still return
+    /// one.
+    SceneObject& inert_object(std::string name);
     void stop_sequences_below(SceneObject& object);
     void resume(RunningSequence& sequence, Component& owner);
     [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
@@ -265,6 +291,7 @@ class Engine {
     void replace_scene(const std::string& scene);
 
     EngineConfig config_;
+    bool tearing_down_ = false;
     Clock clock_;
     std::vector<ObjectSlot> object_slots_;
     std::vector<std::uint32_t> free_object_slots_;
@@ -290,7 +317,7 @@ class Engine {
 
     SceneCatalog scenes_;
     std::string active_scene_;
-    std::vector<PendingLoad> pending_loads_;
+    std::optional<PendingLoad> pending_load_;
 
     std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;

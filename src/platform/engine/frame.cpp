@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/physics.hpp"
+#include "platform/engine/text.hpp"
 
 namespace sortie::engine {
 
@@ -41,6 +43,11 @@ void Engine::run_frames(int count) {
 }
 
 void Engine::run_for(double real_seconds) {
+    if (!std::isfinite(real_seconds)) {
+        logger_.error("Running for " + std::to_string(real_seconds) +
+                      " seconds refused: it must be a finite number");
+        return;
+    }
     const double until = clock_.real_now + real_seconds - kClockTolerance;
     while (clock_.real_now < until) {
         step();
@@ -48,6 +55,11 @@ void Engine::run_for(double real_seconds) {
 }
 
 void Engine::advance_clocks(double real_seconds) {
+    if (!std::isfinite(real_seconds)) {
+        logger_.error("Frame length " + std::to_string(real_seconds) +
+                      " refused: it must be a finite number of seconds; the frame counts as 0");
+        real_seconds = 0.0;
+    }
     const double real = real_seconds > 0.0 ? real_seconds : 0.0;
     ++clock_.frame;
     clock_.real_delta = static_cast<float>(real);
@@ -146,7 +158,13 @@ void Engine::run_contacts() {
 
 void Engine::schedule(Component& owner, std::string key, double delay, double interval,
                       std::function<void()> call) {
-    if (owner.destroyed_) {
+    if (owner.destroyed_ || tearing_down_) {
+        return;
+    }
+    if (!std::isfinite(delay) || !std::isfinite(interval)) {
+        logger_.error(std::string(owner.type_name()) + " on " + in_quotes(owner.object_->path()) +
+                      ": delayed call " + in_quotes(key) +
+                      " refused: its delay and interval must be finite numbers of seconds");
         return;
     }
     auto scheduled = std::make_unique<ScheduledCall>();
@@ -187,9 +205,14 @@ void Engine::run_scheduled_calls() {
     std::stable_sort(due.begin(), due.end(), [](const ScheduledCall* a, const ScheduledCall* b) {
         return a->due != b->due ? a->due < b->due : a->serial < b->serial;
     });
-    constexpr int kMostRepeatsPerFrame = 1000;
     for (ScheduledCall* scheduled : due) {
-        for (int repeat = 0; repeat < kMostRepeatsPerFrame; ++repeat) {
+        for (int repeat = 0;; ++repeat) {
+            if (repeat == kMostRepeatsPerFrame) {
+                if (!scheduled->cancelled && scheduled->due <= now) {
+                    scheduled->due = clock_.scaled_now + scheduled->interval;  // drop the backlog
+                }
+                break;
+            }
             if (scheduled->cancelled || scheduled->due > now) {
                 break;
             }
@@ -235,17 +258,33 @@ void Engine::run_sequences() {
             sequence.ended = true;
             continue;
         }
-        if (over) {
+        // The wait's own condition may have ended the sequence (by destroying its owner, say).
+        if (over && !sequence.ended) {
             resume(sequence, *owner);
         }
     }
-    std::erase_if(sequences_, [](const auto& sequence) {
+    drop_ended_sequences();
+}
+
+void Engine::drop_ended_sequences() {
+    std::vector<std::unique_ptr<RunningSequence>> ended;
+    auto kept = sequences_.begin();
+    for (auto& sequence : sequences_) {
         if (sequence->ended && !sequence->running) {
-            sequence->handle.destroy();
-            return true;
+            ended.push_back(std::move(sequence));
+        } else {
+            if (&*kept != &sequence) {
+                *kept = std::move(sequence);
+            }
+            ++kept;
         }
-        return false;
-    });
+    }
+    sequences_.erase(kept, sequences_.end());
+    // The list is whole again before any frame goes: a local's destructor may call back in.
+    for (auto& sequence : ended) {
+        sequence->handle.destroy();
+        sequence->maker.reset();
+    }
 }
 
 void Engine::run_gui_pass() {
@@ -265,40 +304,24 @@ void Engine::run_gui_pass() {
 }
 
 void Engine::run_pending_loads() {
-    if (pending_loads_.empty()) {
+    if (!pending_load_) {
         return;
     }
-    std::vector<PendingLoad> loads = std::exchange(pending_loads_, {});
-    const std::string* target = nullptr;
-    std::vector<std::shared_ptr<LoadState>> completed;
-    for (PendingLoad& load : loads) {
-        if (!load.state) {
-            target = &load.scene;
-        } else if (--load.state->frames_left_ <= 0) {
-            target = &load.scene;
-            completed.push_back(load.state);
-        } else {
-            pending_loads_.push_back(load);
-        }
+    if (pending_load_->state && --pending_load_->state->frames_left_ > 0) {
+        return;
     }
-    if (target != nullptr) {
-        replace_scene(*target);
-        for (const auto& state : completed) {
-            state->done_ = true;
-        }
+    // Taken out first: building the new scene may ask for the next load.
+    const PendingLoad load = *std::exchange(pending_load_, std::nullopt);
+    replace_scene(load.scene);
+    if (load.state) {
+        load.state->done_ = true;
     }
 }
 
 void Engine::reclaim() {
     close_holes(updatables_, &Component::update_slot_);
     close_holes(gui_components_, &Component::gui_slot_);
-    std::erase_if(sequences_, [](const auto& sequence) {
-        if (sequence->ended && !sequence->running) {
-            sequence->handle.destroy();
-            return true;
-        }
-        return false;
-    });
+    drop_ended_sequences();
     for (const auto& object : object_graveyard_) {
         free_object_slots_.push_back(object->id_.index);
     }

@@ -37,19 +37,18 @@ void Engine::load_scene(std::string_view name) {
                       "\" cannot be loaded: there is no scene by that name");
         return;
     }
-    pending_loads_.push_back({nullptr, std::string(name)});
+    pending_load_ = PendingLoad{nullptr, std::string(name)};
 }
 
 LoadOperation Engine::load_scene_in_background(std::string_view name) {
-    auto state =
-        std::make_shared<LoadState>(std::string(name), std::max(config_.background_load_frames, 1));
+    auto state = std::make_shared<LoadState>(std::string(name), config_.background_load_frames);
     if (!scenes_.contains(name)) {
         // The operation never completes, as a load that cannot finish would.
         logger_.error("Scene \"" + std::string(name) +
                       "\" cannot be loaded: there is no scene by that name");
         return LoadOperation(std::move(state));
     }
-    pending_loads_.push_back({state, std::string(name)});
+    pending_load_ = PendingLoad{state, std::string(name)};
     return LoadOperation(std::move(state));
 }
 

@@ -56,19 +56,22 @@ Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::Fo
     return {*this, std::move(wait)};
 }
 
-void Engine::start_sequence(Component& owner, Sequence sequence) {
+void Engine::start_sequence(Component& owner, Sequence sequence,
+                            std::unique_ptr<detail::SequenceMaker> maker) {
     Sequence::Handle handle = sequence.release();
     if (!handle) {
         return;
     }
-    if (owner.destroyed_ || !owner.object_->active_in_hierarchy()) {
+    if (owner.destroyed_ || tearing_down_ || !owner.object_->active_in_hierarchy()) {
         handle.destroy();
+        maker.reset();
         logger_.error(std::string(owner.type_name()) + " on \"" + owner.object_->path() +
                       "\" cannot start a sequence while its object is inactive");
         return;
     }
     auto running = std::make_unique<RunningSequence>();
     running->handle = handle;
+    running->maker = std::move(maker);
     running->owner = owner.id_;
     RunningSequence& started = *running;
     sequences_.push_back(std::move(running));

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace sortie::engine {
@@ -131,5 +132,35 @@ class [[nodiscard]] Sequence {
 
     Handle handle_;
 };
+
+namespace detail {
+
+/// Holds the callable that made a running sequence. A lambda's captures live in its closure, and
+/// the coroutine reads them through it, so the closure must last as long as the sequence.
+class SequenceMaker {
+  public:
+    SequenceMaker() = default;
+    SequenceMaker(const SequenceMaker&) = delete;
+    SequenceMaker& operator=(const SequenceMaker&) = delete;
+    virtual ~SequenceMaker() = default;
+};
+
+template <class F>
+class HeldSequenceMaker final : public SequenceMaker {
+  public:
+    explicit HeldSequenceMaker(F make) : make_(std::move(make)) {}
+    Sequence make() { return std::invoke(make_); }
+
+  private:
+    F make_;
+};
+
+}  // namespace detail
+
+/// A callable that makes a sequence: what start_sequence keeps alive while the sequence runs.
+template <class F>
+concept SequenceFactory = std::is_invocable_r_v < Sequence,
+        std::decay_t<F>
+& > &&!std::is_same_v<std::remove_cvref_t<F>, Sequence>;
 
 }  // namespace sortie::engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -241,6 +242,70 @@ TEST_F(LifecycleTest, ReparentingKeepsWorldPlacementAndRefusesCycles) {
     c.set_parent(&b, true);
     EXPECT_EQ(c.transform().position(), (Vec3{1, 1, 1}));
     EXPECT_EQ(c.path(), "A/B/C");
+}
+
+// Each action is refused on an object destroyed earlier in the frame; afterwards nothing reachable
+// points into what the end of the frame freed.
+TEST_F(LifecycleTest, DestroyedObjectIsInertForTheRestOfTheFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&, SceneObject& dead, std::vector<ObjectRef>& made,
+                           Ref<Journal>& added)>
+            act;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"add a component",
+         [](Engine&, SceneObject& dead, auto&, Ref<Journal>& added) {
+             added = &dead.add_component<Journal>();
+         },
+         "[error] Journal cannot be added to \"Dead\": that object has been destroyed"},
+        {"parent onto it",
+         [](Engine& e, SceneObject& dead, std::vector<ObjectRef>& made, auto&) {
+             SceneObject& child = e.create_object("Child");
+             made.emplace_back(child);
+             child.set_parent(&dead);
+         },
+         "[error] \"Child\" cannot be placed under \"Dead\": that object has been destroyed"},
+        {"create under it",
+         [](Engine& e, SceneObject& dead, std::vector<ObjectRef>& made, auto&) {
+             made.emplace_back(e.create_object("Child", &dead));
+         },
+         "[error] \"Child\" cannot be created under \"Dead\": that object has been destroyed"},
+        {"copy under it",
+         [](Engine& e, SceneObject& dead, std::vector<ObjectRef>& made, auto&) {
+             SceneObject& prefab = e.create_template("Crate");
+             prefab.add_component<Journal>();
+             made.emplace_back(e.instantiate(prefab, {1, 2, 3}, Quat{}, &dead));
+         },
+         "[error] \"@Crate\" cannot be copied under \"Dead\": that object has been destroyed"},
+        {"copy it",
+         [](Engine& e, SceneObject& dead, std::vector<ObjectRef>& made, auto&) {
+             made.emplace_back(e.instantiate(dead, nullptr));
+         },
+         "[error] \"Dead\" cannot be copied: that object has been destroyed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine& e = Engine::reset();
+        SceneObject& dead = e.create_object("Dead");
+        e.destroy(dead);
+        std::vector<ObjectRef> made;
+        Ref<Journal> added;
+        c.act(e, dead, made, added);
+        EXPECT_EQ(e.logger().lines(), (std::vector<std::string>{c.error}));
+        e.step();
+        EXPECT_FALSE(added);
+        EXPECT_EQ(added.get(), nullptr);
+        for (const ObjectRef& ref : made) {
+            if (SceneObject* object = ref.get(); object != nullptr) {
+                EXPECT_EQ(object->parent(), nullptr) << "kept, but never under the dead object";
+                (void)object->transform().position();
+            }
+        }
+        e.run_frames(2);
+        take();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fresh_engine.hpp"
 #include "platform/engine/services.hpp"
 
@@ -106,6 +108,40 @@ TEST_F(SceneLoadingTest, UnknownSceneIsAnErrorAndChangesNothing) {
     ASSERT_EQ(log_lines().size(), 2U);
     EXPECT_EQ(log_lines()[0],
               "[error] Scene \"Nowhere\" cannot be loaded: there is no scene by that name");
+}
+
+TEST_F(SceneLoadingTest, NewestLoadRequestWinsAndTheOlderOneNeverReportsDone) {
+    struct Case {
+        const char* name;
+        bool first_in_background;
+        bool second_in_background;
+    };
+    const std::vector<Case> cases{
+        {"background, then immediate", true, false},
+        {"immediate, then background", false, true},
+        {"background, then background", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const auto request = [](bool background, const char* scene) {
+            if (background) {
+                return SceneLoader::load_in_background(scene);
+            }
+            SceneLoader::load(scene);
+            return LoadOperation{};
+        };
+        const LoadOperation older = request(c.first_in_background, "Menu");
+        const LoadOperation newer = request(c.second_in_background, "Game");
+        engine().run_frames(10);
+        EXPECT_EQ(SceneLoader::active_scene(), "Game");
+        EXPECT_NE(engine().find("GameRoot"), nullptr);
+        EXPECT_EQ(engine().find("MenuRoot"), nullptr);
+        EXPECT_FALSE(older.is_done());
+        if (c.second_in_background) {
+            EXPECT_TRUE(newer.is_done());
+        }
+    }
 }
 
 TEST_F(SceneLoadingTest, SingleInstanceFoundAfreshAfterASceneChange) {

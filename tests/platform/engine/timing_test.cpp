@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,173 @@ TEST_F(TimingTest, TimeScaleRefusesNegativeAndNonFiniteValues) {
     Time::set_scale(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(Time::scale(), 1.0f);
     EXPECT_EQ(log_lines().size(), 2U);
+}
+
+TEST_F(TimingTest, SequenceFromACallableKeepsItsCapturesAlive) {
+    int steps = 0;
+    std::string seen;
+    auto token = std::make_shared<int>(0);
+    {
+        std::string word = "kept";
+        host().start_sequence([&steps, word, token]() -> Sequence {
+            co_await wait::next_frame();
+            ++steps;
+            co_await wait::scaled_seconds(0.1);
+            ++steps;
+        });
+        host().start_sequence([&seen, word]() -> Sequence {
+            co_await wait::next_frame();
+            seen = word;
+        });
+    }  // the closures above were temporaries; only the running sequences hold them now
+    EXPECT_EQ(token.use_count(), 2);
+    engine().step();
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(seen, "kept");
+    engine().run_for(0.2);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(token.use_count(), 1) << "the closure goes with its ended sequence";
+}
+
+// A sequence's locals are destroyed when it is cancelled; a destructor that calls back into the
+// engine must find the sequence list whole.
+TEST_F(TimingTest, CancelledSequenceWhoseLocalsCallBackIntoTheEngine) {
+    struct DestroysOnExit {
+        ObjectRef target;
+        ~DestroysOnExit() {
+            if (SceneObject* object = target.get(); object != nullptr) {
+                object->engine().destroy(*object);
+            }
+        }
+    };
+    const auto forever = []() -> Sequence {
+        for (;;) {
+            co_await wait::next_frame();
+        }
+    };
+    Host& other = engine().create_object("Other").add_component<Host>();
+    // Each victim runs a sequence of its own, so destroying it reaches the sequence list.
+    Host& first_host = engine().create_object("Victim").add_component<Host>();
+    first_host.start_sequence(forever);
+    Host& second_host = engine().create_object("SecondVictim").add_component<Host>();
+    second_host.start_sequence(forever);
+    const ObjectRef victim(first_host.object());
+    const ObjectRef second_victim(second_host.object());
+    int other_ticks = 0;
+    // Order matters: an ended sequence, a running one, then the one whose local calls back.
+    host().start_sequence(forever);
+    other.start_sequence([&other_ticks, second_victim]() -> Sequence {
+        DestroysOnExit guard{second_victim};
+        for (;;) {
+            ++other_ticks;
+            co_await wait::next_frame();
+        }
+    });
+    host().start_sequence([victim]() -> Sequence {
+        DestroysOnExit guard{victim};
+        for (;;) {
+            co_await wait::next_frame();
+        }
+    });
+    engine().step();
+    host().object().set_active(false);
+    engine().step();
+    EXPECT_FALSE(victim);
+    EXPECT_TRUE(second_victim);
+    engine().destroy(other.object());
+    engine().step();
+    EXPECT_FALSE(second_victim);
+    EXPECT_EQ(other_ticks, 3);
+}
+
+TEST_F(TimingTest, WaitConditionThatDestroysItsOwnerDoesNotResumeTheBody) {
+    bool resumed = false;
+    Host& doomed = engine().create_object("Doomed").add_component<Host>();
+    doomed.start_sequence([&resumed, &doomed]() -> Sequence {
+        co_await wait::until([&doomed] {
+            doomed.object().engine().destroy(doomed.object());
+            return true;
+        });
+        resumed = true;
+    });
+    engine().run_frames(2);
+    EXPECT_FALSE(resumed);
+}
+
+TEST_F(TimingTest, NonFiniteDelaysAndIntervalsAreRefused) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    int calls = 0;
+    host().schedule("never", nan, [&] { ++calls; });
+    host().schedule_repeating("nan interval", 0.0, nan, [&] { ++calls; });
+    host().schedule_repeating("inf delay", inf, 1.0, [&] { ++calls; });
+    EXPECT_FALSE(host().is_scheduled());
+    EXPECT_EQ(log_lines().size(), 3U);
+    EXPECT_EQ(log_lines()[1],
+              "[error] Host on \"Host\": delayed call \"nan interval\" refused: its delay and "
+              "interval must be finite numbers of seconds");
+    engine().run_frames(3);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(TimingTest, RepeatingCallFasterThanTheFrameCatchesUpBoundedThenDropsTheBacklog) {
+    struct Case {
+        double interval;
+        std::vector<int> per_frame;
+    };
+    // 60 frames a second: four calls of 1/240 s fit a frame (five in the first, which also runs
+    // the call at 0); a call every 1/10,000 s would be 167 a frame, so it runs the most a frame
+    // allows and never falls further behind.
+    const std::vector<Case> cases{
+        {1.0 / 240.0, {5, 4, 4, 4}},
+        {1.0 / 10'000.0, {16, 16, 16, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        Engine::reset();
+        Host& fast = Engine::current().create_object("Fast").add_component<Host>();
+        int calls = 0;
+        fast.schedule_repeating("fast", 0.0, c.interval, [&] { ++calls; });
+        std::vector<int> per_frame;
+        for (std::size_t frame = 0; frame < c.per_frame.size(); ++frame) {
+            calls = 0;
+            Engine::current().step();
+            per_frame.push_back(calls);
+        }
+        EXPECT_EQ(per_frame, c.per_frame);
+    }
+}
+
+TEST(EngineConfigTest, FrameSettingsOutOfRangeAreRefusedAndTheDefaultsUsed) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        EngineConfig config;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{.fixed_step = 0.0}, "Frame length 0.000000 refused"},
+        {{.fixed_step = -1.0}, "Frame length -1.000000 refused"},
+        {{.fixed_step = nan}, "Frame length nan refused"},
+        {{.fixed_step = std::numeric_limits<double>::infinity()}, "Frame length inf refused"},
+        {{.background_load_frames = 0}, "Background load length of 0 frames refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Engine& e = Engine::reset(c.config);
+        ASSERT_EQ(e.logger().lines().size(), 1U);
+        EXPECT_EQ(e.logger().lines()[0].rfind("[error] " + c.error, 0), 0U)
+            << e.logger().lines()[0];
+        e.run_for(1.0);
+        EXPECT_EQ(e.clock().frame, 60U);
+    }
+    Engine& e = Engine::reset();
+    e.run_for(std::numeric_limits<double>::infinity());
+    e.run_for(nan);
+    e.step(nan);
+    EXPECT_EQ(e.clock().frame, 1U);
+    EXPECT_EQ(e.clock().real_now, 0.0);
+    EXPECT_EQ(e.logger().lines().size(), 3U);
+    Engine::reset();
 }
 
 }  // namespace
