@@ -1,0 +1,98 @@
+#include "platform/device/link_opener.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "platform/engine/engine.hpp"
+
+extern char** environ;
+
+namespace sortie::device {
+namespace {
+
+std::unique_ptr<LinkOpener>& running_opener() {
+    static std::unique_ptr<LinkOpener> opener;
+    return opener;
+}
+
+const bool registered = engine::Engine::register_class_wide_reset([] { running_opener().reset(); });
+
+bool starts_with_scheme(std::string_view link, std::string_view scheme) {
+    return link.size() > scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), link.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+/// The link as a log line may show it: control characters become '?'.
+std::string printable(std::string_view link) {
+    std::string text(link);
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; }, '?');
+    return text;
+}
+
+}  // namespace
+
+LinkOpener& LinkOpener::current() {
+    if (running_opener() == nullptr) {
+        running_opener() = std::make_unique<LinkOpener>();
+    }
+    return *running_opener();
+}
+
+bool LinkOpener::is_allowed(std::string_view link) {
+    // Control characters have no place in a link and could confuse the opener's own parsing.
+    if (std::any_of(link.begin(), link.end(),
+                    [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; })) {
+        return false;
+    }
+    return starts_with_scheme(link, "market://") || starts_with_scheme(link, "https://") ||
+           starts_with_scheme(link, "http://");
+}
+
+bool LinkOpener::open(const std::string& link) {
+    if (!is_allowed(link)) {
+        refused_.push_back(link);
+        engine::Engine::current().logger().warning(
+            "Link not opened: only market, https and http links are, and \"" + printable(link) +
+            "\" is none of them");
+        return false;
+    }
+    opened_.push_back(link);
+    if (!launch_enabled_) {
+        return true;
+    }
+    return launch(link);
+}
+
+bool LinkOpener::launch(const std::string& link) const {
+    std::string program = program_;
+    std::string argument = link;
+    std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int failed =
+        posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (failed != 0) {
+        engine::Engine::current().logger().error("Could not start " + program_ + " to open " +
+                                                 link + ": " + std::strerror(failed));
+        return false;
+    }
+    // The opener may outlive the wait of a frame; reap it off the main thread.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
+    return true;
+}
+
+}  // namespace sortie::device

@@ -1,0 +1,261 @@
+#include "platform/device/notifications.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <utility>
+
+#include "platform/engine/engine.hpp"
+#include "platform/storage/files.hpp"
+#include "platform/storage/json.hpp"
+
+namespace sortie::device {
+namespace {
+
+// The schedule is a handful of entries; anything this big was not written by the game.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+void log_error(const std::string& text) {
+    engine::Engine::current().logger().error(text);
+}
+
+std::optional<SmallIcon> icon_named(std::string_view name) {
+    for (const SmallIcon icon : {SmallIcon::bell, SmallIcon::application}) {
+        if (small_icon_name(icon) == name) {
+            return icon;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Colours go to disk with four decimals, so 0.6 reads as 0.6 and not as its float neighbour.
+double rounded(float channel) {
+    return std::round(static_cast<double>(channel) * 10000.0) / 10000.0;
+}
+
+storage::Json to_json(const ScheduledNotification& entry) {
+    storage::Json json;
+    json["id"] = entry.id;
+    json["title"] = entry.title;
+    json["message"] = entry.message;
+    json["small_icon"] = small_icon_name(entry.small_icon);
+    json["large_icon"] = small_icon_name(entry.large_icon);
+    json["small_icon_color"] = storage::Json::array();
+    for (const float channel : entry.small_icon_color) {
+        json["small_icon_color"].push_back(rounded(channel));
+    }
+    json["scheduled_at"] = entry.scheduled_at;
+    json["due_at"] = entry.due_at;
+    json["due_at_utc"] = utc_text(entry.due_at);
+    return json;
+}
+
+bool read_entry(const storage::Json& json, ScheduledNotification& entry, std::string& problem) {
+    const auto member = [&](const char* name) -> const storage::Json* {
+        const auto found = json.find(name);
+        return found != json.end() ? &*found : nullptr;
+    };
+    const storage::Json* id = member("id");
+    const storage::Json* title = member("title");
+    const storage::Json* message = member("message");
+    const storage::Json* small_icon = member("small_icon");
+    const storage::Json* large_icon = member("large_icon");
+    const storage::Json* color = member("small_icon_color");
+    const storage::Json* scheduled_at = member("scheduled_at");
+    const storage::Json* due_at = member("due_at");
+    if (id == nullptr || !id->is_number_integer() || title == nullptr || !title->is_string() ||
+        message == nullptr || !message->is_string() || small_icon == nullptr ||
+        !small_icon->is_string() || large_icon == nullptr || !large_icon->is_string() ||
+        color == nullptr || !color->is_array() || color->size() != 4 || scheduled_at == nullptr ||
+        !scheduled_at->is_number_integer() || due_at == nullptr || !due_at->is_number_integer()) {
+        problem = "a notification entry lacks a member or has one of the wrong type";
+        return false;
+    }
+    const auto small = icon_named(small_icon->get<std::string>());
+    const auto large = icon_named(large_icon->get<std::string>());
+    if (!small || !large) {
+        problem = "a notification entry names an unknown icon";
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!(*color)[i].is_number()) {
+            problem = "a notification colour is not four numbers";
+            return false;
+        }
+        entry.small_icon_color[i] = (*color)[i].get<float>();
+    }
+    entry.id = id->get<std::int64_t>();
+    entry.title = title->get<std::string>();
+    entry.message = message->get<std::string>();
+    entry.small_icon = *small;
+    entry.large_icon = *large;
+    entry.scheduled_at = scheduled_at->get<std::int64_t>();
+    entry.due_at = due_at->get<std::int64_t>();
+    return true;
+}
+
+/// The whole schedule in `bytes`, or nullopt with the reason.
+std::optional<std::vector<ScheduledNotification>> parse_schedule(std::string_view bytes,
+                                                                 std::string& problem) {
+    if (bytes.size() > kMaxFileBytes) {
+        problem = "the file is larger than a schedule can be";
+        return std::nullopt;
+    }
+    std::string parse_error;
+    const std::optional<storage::Json> json = storage::parse_json(bytes, &parse_error);
+    if (!json) {
+        problem = "not valid JSON: " + parse_error;
+        return std::nullopt;
+    }
+    const auto list = json->is_object() ? json->find("notifications") : json->end();
+    if (list == json->end() || !list->is_array()) {
+        problem = "no \"notifications\" list";
+        return std::nullopt;
+    }
+    std::vector<ScheduledNotification> schedule;
+    for (const storage::Json& item : *list) {
+        ScheduledNotification entry;
+        if (!item.is_object() || !read_entry(item, entry, problem)) {
+            if (problem.empty()) {
+                problem = "a notification entry is not an object";
+            }
+            return std::nullopt;
+        }
+        schedule.push_back(std::move(entry));
+    }
+    return schedule;
+}
+
+void keep_pending(std::vector<ScheduledNotification>& schedule, std::int64_t now) {
+    std::erase_if(schedule,
+                  [now](const ScheduledNotification& entry) { return entry.due_at <= now; });
+    std::stable_sort(schedule.begin(), schedule.end(),
+                     [](const ScheduledNotification& a, const ScheduledNotification& b) {
+                         return a.due_at < b.due_at;
+                     });
+}
+
+std::int64_t unix_seconds(std::chrono::system_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string_view small_icon_name(SmallIcon icon) {
+    return icon == SmallIcon::bell ? "bell" : "application";
+}
+
+std::string utc_text(std::int64_t unix_seconds) {
+    const auto time = static_cast<std::time_t>(unix_seconds);
+    std::tm utc{};
+    if (gmtime_r(&time, &utc) == nullptr) {
+        return "?";
+    }
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+NotificationService::NotificationService(std::filesystem::path data_dir, WallClock clock)
+    : data_dir_(std::move(data_dir)), clock_(std::move(clock)) {}
+
+std::int64_t NotificationService::now() const {
+    return unix_seconds(clock_());
+}
+
+void NotificationService::schedule(const Notification& notification) {
+    if (data_dir_.empty()) {
+        log_error("Notifications: the application has no data directory, nothing is scheduled");
+        return;
+    }
+    std::vector<ScheduledNotification> schedule = load_for_update();
+    std::int64_t next_id = 1;
+    for (const ScheduledNotification& entry : schedule) {
+        next_id = std::max(next_id, entry.id + 1);
+    }
+    const std::int64_t at = now();
+    schedule.push_back({next_id, notification.title, notification.message, notification.small_icon,
+                        SmallIcon::application, notification.small_icon_color, at,
+                        at + notification.delay.count()});
+    store(schedule);
+}
+
+void NotificationService::cancel_all() {
+    if (data_dir_.empty()) {
+        log_error("Notifications: the application has no data directory, nothing is cancelled");
+        return;
+    }
+    store({});
+}
+
+std::vector<ScheduledNotification> NotificationService::pending() const {
+    return list_notifications(data_dir_, clock_()).pending;
+}
+
+std::vector<ScheduledNotification> NotificationService::load_for_update() {
+    const std::filesystem::path path = data_dir_ / kFileName;
+    std::optional<std::string> bytes;
+    try {
+        bytes = storage::read_file(path);
+    } catch (const std::exception& error) {
+        log_error(std::string("Notifications: the schedule could not be read: ") + error.what());
+        return {};
+    }
+    if (!bytes) {
+        return {};
+    }
+    std::string problem;
+    std::optional<std::vector<ScheduledNotification>> schedule = parse_schedule(*bytes, problem);
+    if (!schedule) {
+        // Kept for a look later; the new schedule starts empty.
+        const std::filesystem::path aside = path.string() + ".unreadable-" + utc_text(now());
+        std::error_code ignored;
+        std::filesystem::rename(path, aside, ignored);
+        log_error("Notifications: the schedule could not be read (" + problem + "); kept it as " +
+                  aside.string());
+        return {};
+    }
+    keep_pending(*schedule, now());
+    return *schedule;
+}
+
+void NotificationService::store(const std::vector<ScheduledNotification>& schedule) {
+    storage::Json json;
+    json["notifications"] = storage::Json::array();
+    for (const ScheduledNotification& entry : schedule) {
+        json["notifications"].push_back(to_json(entry));
+    }
+    try {
+        storage::write_file_atomic(data_dir_ / kFileName, storage::render_json(json));
+    } catch (const std::exception& error) {
+        log_error(std::string("Notifications: the schedule could not be written: ") + error.what());
+    }
+}
+
+NotificationListing list_notifications(const std::filesystem::path& data_dir,
+                                       std::chrono::system_clock::time_point now) {
+    NotificationListing listing;
+    listing.path = data_dir / NotificationService::kFileName;
+    std::optional<std::string> bytes;
+    try {
+        bytes = storage::read_file(listing.path);
+    } catch (const std::exception& error) {
+        listing.exists = true;
+        listing.problem = error.what();
+        return listing;
+    }
+    if (!bytes) {
+        return listing;
+    }
+    listing.exists = true;
+    std::optional<std::vector<ScheduledNotification>> schedule =
+        parse_schedule(*bytes, listing.problem);
+    if (schedule) {
+        keep_pending(*schedule, unix_seconds(now));
+        listing.pending = std::move(*schedule);
+    }
+    return listing;
+}
+
+}  // namespace sortie::device
