@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/autoplay_bot.hpp"
+#include "app/content_dir.hpp"
 #include "app/headless_game.hpp"
 #include "platform/storage/json.hpp"
 
@@ -118,6 +121,17 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         return 1;
     }
     return 0;
+}
+
+int run_without_display(const std::filesystem::path& data_dir, std::ostream& out,
+                        std::ostream& err) {
+    out << "No display found, so no window opens: the bot plays levels 1 to 3 headless instead "
+           "(sortie autoplay --help for more).\n";
+    AutoplayOptions options;
+    options.data_dir = data_dir;
+    options.scene_dir = default_scene_dir();
+    options.progress = isatty(STDERR_FILENO) == 1;
+    return run_autoplay(options, out, err);
 }
 
 }  // namespace sortie::app

@@ -23,4 +23,9 @@ struct AutoplayOptions {
 /// the JSON object) goes to `out`. Returns 0 when the run went through, 1 when it stopped early.
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 
+/// Plain `sortie` where no window can open: says so, then the bot plays levels 1 to 3 headless
+/// with the summary table at the end.
+int run_without_display(const std::filesystem::path& data_dir, std::ostream& out,
+                        std::ostream& err);
+
 }  // namespace sortie::app

@@ -85,9 +85,7 @@ int start_up(const Options& options, std::ostream& out) {
 
     out << "Data directory: " << data_dir.string() << '\n'
         << "Save file: " << save_path.string() << '\n'
-        << describe_start_up(before, after) << '\n'
-        << "The game window and the autoplay bot are not built yet; "
-           "this run set up the session and stopped.\n";
+        << describe_start_up(before, after) << '\n';
     return 0;
 }
 
@@ -269,7 +267,14 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (play->parsed()) {
             return run_play(play_flags, options.data_dir, out, err);
         }
-        return start_up(options, out);
+        // With no command: the window where one can open, else the bot plays a few levels.
+        if (display_present()) {
+            return run_play(play_flags, options.data_dir, out, err);
+        }
+        if (const int status = start_up(options, out); status != 0) {
+            return status;
+        }
+        return run_without_display(storage::resolve_data_dir(options.data_dir), out, err);
     } catch (const std::exception& error) {
         err << "sortie: " << error.what() << '\n';
         return 1;
