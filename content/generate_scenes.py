@@ -21,7 +21,7 @@ GUN_NAMES = ["Pistol", "Carbine", "Shotgun", "Rifle", "Marksman", "Machine Gun",
              "Rail Gun"]
 # Component kinds not yet in the game's registry; their components and the presses that reach them
 # are left out until they are.
-PENDING = {"AdManager", "CustomBannerScript", "InformationProvider", "MyNotification"}
+PENDING = set()
 
 
 # --- building blocks ------------------------------------------------------------------------------

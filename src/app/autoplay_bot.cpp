@@ -7,6 +7,7 @@
 
 #include "core/game_manager.hpp"
 #include "mission/game_play_manager.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
@@ -140,6 +141,7 @@ void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) 
     // Give the new scene a moment on screen before the first press, as a person would.
     next_think_at_ = scene_entered_at_ + kThinkSeconds;
     scene_step_ = 0;
+    deciding_.reset();
     level_open_ = false;
     level_decided_ = false;
     briefing_done_ = false;
@@ -148,6 +150,12 @@ void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) 
 }
 
 void AutoplayBot::think(engine::Engine& engine) {
+    // A full-screen or rewarded ad covers the screen until the player closes it; the bot sits
+    // through it to the end.
+    if (ads::Sdk::current().overlay()) {
+        ads::Sdk::current().dismiss_overlay(true);
+        return;
+    }
     if (scene_ == "MainMenu") {
         think_main_menu(engine);
     } else if (scene_ == "modeSelection") {
@@ -375,6 +383,12 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
             scene_step_ = 1;
         }
     };
+    const bool shown = visible(engine, "Canvas/LevelComplete") ||
+                       visible(engine, "Canvas/FinalComplete") ||
+                       visible(engine, "Canvas/LevelFailed");
+    if (shown) {
+        record_result();
+    }
     if (visible(engine, "Canvas/LevelComplete")) {
         attempt_ = 0;
         if (target_level_ >= plan_.last_level) {
@@ -425,15 +439,32 @@ void AutoplayBot::watch_level(engine::Engine& engine) {
     }
     level_open_ = false;
     level_decided_ = true;
+    // The fight is over: a person lets go of the controls while the result comes up.
+    if (kits::ShooterPlayer* player = player_.get()) {
+        player->move_input = {};
+        if (auto* weapons = player->object().get_component<kits::WeaponList>()) {
+            weapons->ReleaseTrigger();
+        }
+    }
     LevelAttempt attempt;
     attempt.level = session.CurrentLevel;
     attempt.won = won;
+    attempt.game_seconds = engine.clock().scaled_now - level_started_at_;
+    deciding_ = attempt;
+}
+
+void AutoplayBot::record_result() {
+    if (!deciding_) {
+        return;
+    }
+    // Read when the result panel shows, which is when a win pays the tally into the balance.
+    LevelAttempt attempt = *deciding_;
+    deciding_.reset();
     attempt.kills = mission::GamePlayManager::Totalkills;
     attempt.headshots = mission::GamePlayManager::HeadShoots;
     if (const mission::GamePlayManager* manager = mission::GamePlayManager::instance.get()) {
         attempt.coins = manager->Coins();
     }
-    attempt.game_seconds = engine.clock().scaled_now - level_started_at_;
     attempts_.push_back(attempt);
     just_finished_ = attempt;
 }

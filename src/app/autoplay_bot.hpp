@@ -71,6 +71,7 @@ class AutoplayBot {
     void think_cut_scene(engine::Engine& engine);
     void think_gameplay(engine::Engine& engine);
     void watch_level(engine::Engine& engine);
+    void record_result();
     void fight(engine::Engine& engine);
     void retarget(engine::Engine& engine);
     void stop(std::string why);
@@ -119,6 +120,8 @@ class AutoplayBot {
 
     std::vector<LevelAttempt> attempts_;
     std::optional<LevelAttempt> just_finished_;
+    /// The attempt whose verdict is in and whose figures come with its result panel.
+    std::optional<LevelAttempt> deciding_;
     std::int32_t rewarded_ = 0;
     std::int32_t spent_ = 0;
 };

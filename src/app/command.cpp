@@ -17,6 +17,7 @@
 #include "app/check_command.hpp"
 #include "app/content_dir.hpp"
 #include "app/engine_setup.hpp"
+#include "app/notification_report.hpp"
 #include "app/play_command.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
@@ -138,6 +139,7 @@ void print_state_json(const fs::path& data_dir, const core::SaveInspection& save
     report["data_dir"] = data_dir.string();
     report["save"] = std::move(save_json);
     report["preferences"] = std::move(preferences_json);
+    report["notifications"] = notifications_json(data_dir);
     out << render_report(report) << '\n';
 }
 
@@ -167,6 +169,7 @@ void print_state_text(const fs::path& data_dir, const core::SaveInspection& save
         out << "  " << preference.key << ": " << render_report(preference.value)
             << (preference.stored ? "" : " (not stored)") << '\n';
     }
+    print_notifications(data_dir, out);
 }
 
 // Reads only: creates no directory and no file, and logs nothing.

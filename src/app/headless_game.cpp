@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/game_components.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/preference_store.hpp"
@@ -21,6 +22,11 @@ HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
     engine_.logger().enable_memory(log_out_ != nullptr);
     engine_.logger().open_file(settings.data_dir / "sortie.log");
     engine_.set_preferences(storage::PreferenceStore::open(settings.data_dir / "prefs.sqlite3"));
+    // Ads load at once and fill nine times in ten, drawn from the run's seed.
+    ads::SdkProfile profile;
+    profile.seed = settings.seed;
+    profile.units_by_default.fill_rate = 0.9;
+    ads::Sdk::current().set_profile(profile);
     engine_.scenes().set_source(
         std::make_shared<engine::SceneFileSource>(settings.scene_dir, game_component_registry()));
 }
@@ -35,6 +41,9 @@ void HeadlessGame::boot(std::string_view scene) {
 }
 
 void HeadlessGame::step() {
+    // Whatever the ad SDK's thread was asked last frame reaches this frame's queue, never the
+    // next one: the run must not depend on how the threads happen to be scheduled.
+    ads::Sdk::current().settle();
     engine_.step();
     relay_log();
 }

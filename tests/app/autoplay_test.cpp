@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -14,6 +15,7 @@
 namespace sortie::app {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 struct CommandRun {
@@ -30,6 +32,13 @@ CommandRun sortie(std::vector<std::string> args) {
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 /// The run's log lines and summary with what differs between two data directories taken out.
@@ -131,6 +140,22 @@ TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
     EXPECT_THAT(next.out,
                 HasSubstr("[warning] Save file modification detected, Resetting your progress !"));
     EXPECT_EQ(state(data_dir())["save"]["verified"], true);
+}
+
+TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
+    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    const nlohmann::json first = state(data_dir())["notifications"];
+    ASSERT_EQ(first.size(), 6U) << first.dump();
+    EXPECT_EQ(first[0]["title"], "Thanks for Downloading");
+    EXPECT_EQ(first[0]["delay_seconds"], 21600);
+    EXPECT_EQ(first[5]["message"], ",Go Kill them");
+    EXPECT_EQ(first[5]["delay_seconds"], 777600);
+    const fs::path schedule = temp_ / "data" / "notifications.json";
+    const std::string before = read_text(schedule);
+
+    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    EXPECT_EQ(read_text(schedule), before);
+    EXPECT_EQ(state(data_dir())["notifications"], first);
 }
 
 TEST(AutoplayUsage, BadLevelsAndSkillAreUsageErrors) {
