@@ -42,14 +42,21 @@ void fill_gradient(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color top, SDL_Co
         fill_rect(renderer, rect, top);
         return;
     }
-    const std::array<SDL_Vertex, 4> corners{
-        SDL_Vertex{{rect.x, rect.y}, top, {0.0f, 0.0f}},
-        SDL_Vertex{{rect.x + rect.w, rect.y}, top, {0.0f, 0.0f}},
-        SDL_Vertex{{rect.x + rect.w, rect.y + rect.h}, bottom, {0.0f, 0.0f}},
-        SDL_Vertex{{rect.x, rect.y + rect.h}, bottom, {0.0f, 0.0f}}};
-    constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer, nullptr, corners.data(), 4, kIndices.data(), 6);
+    // Bands of plain colour: the software renderer fills rectangles far faster than it
+    // rasterises shaded triangles, and at this many bands no step shows.
+    constexpr int kBands = 24;
+    const auto mix = [](Uint8 a, Uint8 b, float t) {
+        return static_cast<Uint8>(
+            std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+    };
+    for (int band = 0; band < kBands; ++band) {
+        const float t = (static_cast<float>(band) + 0.5f) / kBands;
+        const float y0 = rect.y + rect.h * static_cast<float>(band) / kBands;
+        const float y1 = rect.y + rect.h * static_cast<float>(band + 1) / kBands;
+        fill_rect(renderer, {rect.x, std::floor(y0), rect.w, std::floor(y1) - std::floor(y0)},
+                  {mix(top.r, bottom.r, t), mix(top.g, bottom.g, t), mix(top.b, bottom.b, t),
+                   mix(top.a, bottom.a, t)});
+    }
 }
 
 void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float thickness,
@@ -81,7 +88,8 @@ void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color) {
     if (color.a == 0) {
         return;
     }
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // Opaque fills skip blending, which the software renderer does pixel by pixel.
+    SDL_SetRenderDrawBlendMode(renderer, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     SDL_RenderFillRectF(renderer, &rect);
 }

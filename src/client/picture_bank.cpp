@@ -43,6 +43,9 @@ constexpr std::array kBank{
     Entry{"portrait_ranger", {{120, 176, 124, 255}, {70, 124, 80, 255}, kBrownEdge, Shape::box}},
     Entry{"portrait_heavy", {{196, 146, 110, 255}, {146, 96, 64, 255}, kBrownEdge, Shape::box}},
     Entry{"bar", {{150, 200, 112, 255}, {110, 164, 80, 255}, {50, 70, 40, 255}, Shape::box}},
+    Entry{"reason_killed",
+          {{214, 52, 46, 255}, {160, 30, 26, 255}, {60, 10, 10, 255}, Shape::disc}},
+    Entry{"reason_time", {{246, 210, 100, 255}, {246, 210, 100, 255}, kNoEdge, Shape::ring}},
     Entry{"select_mark", {{252, 208, 52, 255}, {236, 170, 20, 255}, kBrownEdge, Shape::disc}},
 };
 

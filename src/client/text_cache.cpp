@@ -31,27 +31,17 @@ void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_si
         return;
     }
     const int wrap = std::max(1, static_cast<int>(area.w));
-    Key key{std::string(text), std::clamp(pixel_size, 4, 400), wrap};
+    Key key{std::string(text), std::clamp(pixel_size, 4, 400), wrap,
+            (Uint32{color.r} << 16U) | (Uint32{color.g} << 8U) | Uint32{color.b}};
     auto found = entries_.find(key);
     if (found == entries_.end()) {
-        TTF_Font* face = font(key.size);
-        if (face == nullptr) {
-            return;
-        }
-        // Rendered white and tinted at draw time, so a colour change costs no new texture.
-        const SurfacePtr surface(TTF_RenderUTF8_Blended_Wrapped(
-            face, key.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap)));
-        if (!surface) {
+        TexturePtr texture = render(renderer, key, color);
+        if (!texture) {
             return;
         }
         Entry entry;
-        entry.texture.reset(SDL_CreateTextureFromSurface(renderer, surface.get()));
-        entry.width = surface->w;
-        entry.height = surface->h;
-        if (!entry.texture) {
-            return;
-        }
-        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+        SDL_QueryTexture(texture.get(), nullptr, nullptr, &entry.width, &entry.height);
+        entry.texture = std::move(texture);
         found = entries_.emplace(std::move(key), std::move(entry)).first;
     }
     Entry& entry = found->second;
@@ -60,18 +50,46 @@ void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_si
     const auto height = static_cast<float>(entry.height);
     const SDL_FRect target{area.x + (area.w - width) / 2.0f, area.y + (area.h - height) / 2.0f,
                            width, height};
-    const bool dark = color.r * 3 + color.g * 6 + color.b < 1280;
-    const Uint8 halo = dark ? 255 : 0;
-    SDL_SetTextureColorMod(entry.texture.get(), halo, halo, halo);
-    SDL_SetTextureAlphaMod(entry.texture.get(), static_cast<Uint8>(color.a * 2 / 3));
-    for (const SDL_FPoint offset :
-         {SDL_FPoint{-1, -1}, SDL_FPoint{1, -1}, SDL_FPoint{-1, 1}, SDL_FPoint{1, 1}}) {
-        const SDL_FRect shifted{target.x + offset.x, target.y + offset.y, width, height};
-        SDL_RenderCopyF(renderer, entry.texture.get(), nullptr, &shifted);
-    }
-    SDL_SetTextureColorMod(entry.texture.get(), color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(entry.texture.get(), color.a);
     SDL_RenderCopyF(renderer, entry.texture.get(), nullptr, &target);
+}
+
+TexturePtr TextCache::render(SDL_Renderer* renderer, const Key& key, SDL_Color color) {
+    TTF_Font* face = font(key.size);
+    if (face == nullptr) {
+        return nullptr;
+    }
+    const SurfacePtr glyphs(TTF_RenderUTF8_Blended_Wrapped(
+        face, key.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(key.wrap)));
+    if (!glyphs) {
+        return nullptr;
+    }
+    // The halo is baked in once: four offset copies in the opposite brightness, then the text.
+    const SurfacePtr face_surface(SDL_CreateRGBSurfaceWithFormat(0, glyphs->w + 2, glyphs->h + 2,
+                                                                 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!face_surface) {
+        return nullptr;
+    }
+    SDL_FillRect(face_surface.get(), nullptr, 0);
+    const bool dark = color.r * 3 + color.g * 6 + color.b < 1280;
+    const Uint8 halo = dark ? 255 : 0;
+    SDL_SetSurfaceBlendMode(glyphs.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceColorMod(glyphs.get(), halo, halo, halo);
+    SDL_SetSurfaceAlphaMod(glyphs.get(), 170);
+    for (const SDL_Point offset :
+         {SDL_Point{0, 0}, SDL_Point{2, 0}, SDL_Point{0, 2}, SDL_Point{2, 2}}) {
+        SDL_Rect at{offset.x, offset.y, glyphs->w, glyphs->h};
+        SDL_BlitSurface(glyphs.get(), nullptr, face_surface.get(), &at);
+    }
+    SDL_SetSurfaceColorMod(glyphs.get(), color.r, color.g, color.b);
+    SDL_SetSurfaceAlphaMod(glyphs.get(), 255);
+    SDL_Rect middle{1, 1, glyphs->w, glyphs->h};
+    SDL_BlitSurface(glyphs.get(), nullptr, face_surface.get(), &middle);
+    TexturePtr texture(SDL_CreateTextureFromSurface(renderer, face_surface.get()));
+    if (texture) {
+        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    }
+    return texture;
 }
 
 void TextCache::end_frame() {

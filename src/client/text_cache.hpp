@@ -13,8 +13,8 @@
 
 namespace sortie::client {
 
-/// Texts drawn with one TrueType font. Each distinct text is rendered once and kept while it stays
-/// on screen, so a frame that shows the same labels costs only copies.
+/// Texts drawn with one TrueType font. Each distinct text and colour is rendered once and kept
+/// while it stays on screen, so a frame that shows the same labels costs one copy each.
 class TextCache {
   public:
     /// Throws std::runtime_error when the font cannot be opened.
@@ -34,6 +34,8 @@ class TextCache {
         std::string text;
         int size = 0;
         int wrap = 0;
+        /// The colour is baked in with its halo; alpha is applied when drawn.
+        std::uint32_t rgb = 0;
         auto operator<=>(const Key&) const = default;
     };
     struct Entry {
@@ -44,6 +46,7 @@ class TextCache {
     };
 
     TTF_Font* font(int pixel_size);
+    TexturePtr render(SDL_Renderer* renderer, const Key& key, SDL_Color color);
 
     std::filesystem::path font_file_;
     std::map<int, FontPtr> fonts_;

@@ -1,0 +1,98 @@
+// Frames of level 20 in the window's offscreen mode: the real scenes, the software renderer, the
+// world, the HUD and the sound mixer, one frame per iteration. The 99th percentile of the frames'
+// wall time is reported beside the mean, since a player feels the slow frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/content_dir.hpp"
+#include "app/game_components.hpp"
+#include "client/client.hpp"
+#include "client/world_view.hpp"
+#include "core/game_manager.hpp"
+#include "frontend/scenes.hpp"
+#include "platform/engine/scene_file.hpp"
+#include "platform/engine/ui.hpp"
+#include "platform/kits/shooter/player.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+using sortie::client::Client;
+using sortie::client::ScriptEvent;
+namespace engine = sortie::engine;
+
+/// Presses the briefing's Start once the briefing has stopped the clock, as a player would.
+void start_when_briefed(engine::Engine& game, Client& window) {
+    if (game.clock().scale != 0.0f) {
+        return;
+    }
+    const engine::SceneObject* start = game.find("Canvas/Briefing/Start");
+    if (start == nullptr) {
+        return;
+    }
+    const engine::Rect area = start->get_component<engine::RectTransform>()->canvas_rect();
+    ScriptEvent click;
+    click.kind = ScriptEvent::Kind::click;
+    click.point = {area.x + area.width / 2.0f, area.y + area.height / 2.0f};
+    window.give(click);
+}
+
+void BM_WindowFrameLevel20(benchmark::State& state) {
+    const sortie::testing::TempDir dir;
+    engine::Engine& game = engine::Engine::reset();
+    game.logger().enable_memory(false);
+    game.application().data_path = dir.path();
+    game.scenes().set_source(std::make_shared<engine::SceneFileSource>(
+        sortie::app::default_scene_dir(), sortie::app::game_component_registry()));
+    sortie::frontend::InitializeGame();
+    sortie::core::GameManager::Instance().CurrentLevel = 20;
+
+    sortie::client::ClientOptions options;
+    options.offscreen = true;
+    options.first_scene = "GamePlay";
+    Client window(game, std::move(options));
+    // Into the fight: the level start, the briefing, the first waves on their way.
+    for (int frame = 0; frame < 600 && game.active_scene_name() != "GamePlay"; ++frame) {
+        window.frame();
+    }
+    for (int frame = 0; frame < 3600 && game.find("Canvas/Briefing") != nullptr; ++frame) {
+        start_when_briefed(game, window);
+        window.frame();
+    }
+    ScriptEvent fire;
+    fire.kind = ScriptEvent::Kind::key_down;
+    fire.key = "Space";
+    window.give(fire);
+
+    std::vector<double> frame_ms;
+    for (auto _ : state) {
+        // The benchmark measures drawing a busy level, not how long the player survives it.
+        if (auto* player = sortie::client::WorldView::player(game)) {
+            player->Heal(player->max_hit_points);
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        window.frame();
+        frame_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count());
+    }
+    std::sort(frame_ms.begin(), frame_ms.end());
+    if (!frame_ms.empty()) {
+        const auto at = [&](double share) {
+            return frame_ms[std::min(frame_ms.size() - 1,
+                                     static_cast<std::size_t>(share * frame_ms.size()))];
+        };
+        state.counters["p50_ms"] = at(0.50);
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["max_ms"] = frame_ms.back();
+    }
+    state.counters["objects"] = static_cast<double>(game.object_count());
+    engine::Engine::reset();
+}
+BENCHMARK(BM_WindowFrameLevel20)->Iterations(1800)->Unit(benchmark::kMillisecond);
+
+}  // namespace
