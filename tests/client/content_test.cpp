@@ -43,6 +43,17 @@ std::size_t colours_in(const Picture& picture, Rect area) {
     return colours.size();
 }
 
+/// Pixels in a rectangle of the picture that differ from `colour`.
+float pixels_unlike(const Picture& picture, Rect area, std::uint32_t colour) {
+    float count = 0.0f;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y) {
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x) {
+            count += picture.pixel(x, y) != colour ? 1.0f : 0.0f;
+        }
+    }
+    return count;
+}
+
 std::string label_of(const Button& button) {
     const auto* text = button.object().get_component_in_children<engine::Text>();
     return text != nullptr ? text->text : std::string();
@@ -110,9 +121,10 @@ TEST_F(ContentTest, TheMainMenuDrawsItsButtonsAndPlayLeadsToModeSelection) {
     for (const Button* button : buttons) {
         SCOPED_TRACE(button->object().path());
         const Rect area = button->object().get_component<RectTransform>()->canvas_rect();
-        // Its face differs from what lies just outside it, and its label is drawn on it.
-        EXPECT_NE(picture.pixel(static_cast<int>(area.x) + 4, static_cast<int>(area.y) + 4),
-                  picture.pixel(static_cast<int>(area.x) - 4, static_cast<int>(area.y) - 4));
+        // Most of its face differs from what lies just outside it, whatever its shape.
+        const std::uint32_t outside =
+            picture.pixel(static_cast<int>(area.x) - 4, static_cast<int>(area.y) - 4);
+        EXPECT_GT(pixels_unlike(picture, area, outside), area.width * area.height / 2);
         if (!label_of(*button).empty()) {
             EXPECT_GT(colours_in(picture, area), 12U);
         }
