@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,22 @@ TEST_F(ShopTest, ShortGunListsAreReportedAndNeverReadPastTheirEnd) {
     EXPECT_TRUE(made.InsuffCoinsPanel->active_self()) << "a gun without a price cannot be bought";
     EXPECT_FALSE(prefs().has_key(core::GunKey(6)));
     EXPECT_EQ(prefs().get_int(core::kCoins), 1000);
+}
+
+TEST_F(ShopTest, BalanceIsHeldAtTheTopOfTheIntRangeInsteadOfWrapping) {
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    prefs().set_int(core::kCoins, top - 50);
+    PlayerSelection& made = shop();
+    engine().step();
+    made.watchadd();
+    EXPECT_EQ(prefs().get_int(core::kCoins), top);
+
+    made.GunPrices[2] = -100;
+    made.GunNumer(2);
+    engine().step();
+    made.Buy();
+    EXPECT_EQ(prefs().get_int(core::kCoins), top);
+    EXPECT_EQ(prefs().get_int(core::GunKey(2)), 1);
 }
 
 TEST_F(ShopTest, BackLoadsThePreviousScene) {
