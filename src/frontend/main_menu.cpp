@@ -10,6 +10,7 @@
 #include "platform/engine/services.hpp"
 #include "platform/kits/touch_input.hpp"
 #include "services/ad_manager.hpp"
+#include "services/information_provider.hpp"
 
 namespace sortie::frontend {
 void MainMenu::describe(engine::Fields& fields) {
@@ -69,7 +70,9 @@ void MainMenu::Level_Selection() {
     Loading->set_active(true);
 }
 
-void MainMenu::ShowRateUs() {}
+void MainMenu::ShowRateUs() {
+    services::InformationProvider::OpenRateUs();
+}
 
 void MainMenu::rate_panel_show() {
     RateUsPanel->set_active(true);
@@ -79,9 +82,13 @@ void MainMenu::rate_panel_off() {
     RateUsPanel->set_active(false);
 }
 
-void MainMenu::MoreFunBtn() {}
+void MainMenu::MoreFunBtn() {
+    services::InformationProvider::OpenMoreFun();
+}
 
-void MainMenu::Privacy() {}
+void MainMenu::Privacy() {
+    services::InformationProvider::OpenPrivacyPolicy();
+}
 
 void MainMenu::privacy_panel_show() {
     PrivacyPannel->set_active(true);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "fresh_engine.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/ui.hpp"
+#include "services/ad_manager.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::frontend::testing {
@@ -97,6 +99,27 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
                                                    std::string(component), std::string(handler),
                                                    std::move(argument)});
         return made;
+    }
+
+    /// A started ad manager over the simulated SDK with one full-screen and one rewarded unit,
+    /// every answer delivered: both formats are ready.
+    void ads_online() {
+        engine::SceneObject& holder = engine().create_object("AdManager");
+        {
+            const engine::Engine::ConstructionBatch batch(engine());
+            auto& manager = holder.add_component<services::AdManager>();
+            manager.Android_arrayOfInterstitialID = {"test-interstitial"};
+            manager.Android_arrayOfRewardedVideoID = {"test-rewarded"};
+        }
+        deliver_ads();
+    }
+
+    /// Lets the SDK answer everything asked so far and the game hear it, a few rounds deep.
+    void deliver_ads() const {
+        for (int round = 0; round < 3; ++round) {
+            ads::Sdk::current().settle();
+            engine().step();
+        }
     }
 
     [[nodiscard]] storage::PreferenceStore& prefs() const { return engine().preferences(); }

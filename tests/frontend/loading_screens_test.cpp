@@ -109,17 +109,34 @@ class CoverAcrossScenesTest : public testing::FrontendTest {
             cover->object().set_active(true);
             for (int frame = 0; frame < 600 && engine::SceneLoader::active_scene() != next;
                  ++frame) {
+                ads::Sdk::current().settle();
                 engine().step();
             }
             requests.push_back(services::AdManager::interstitial_requests());
+            // The player closes a shown ad, and the unit loads the next one.
+            if (ads::Sdk::current().dismiss_overlay(true)) {
+                ++ads_seen_;
+            }
+            deliver_ads();
         }
         return requests;
     }
+
+    /// Full-screen ads that actually came on screen.
+    int ads_seen_ = 0;
 };
 
 TEST_F(CoverAcrossScenesTest, EverySecondCoverAsksOnlyForAReadyAd) {
     EXPECT_EQ(requests_after_each_showing(4), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(FakeLoadingScript::adCount, 4);
+}
+
+TEST_F(CoverAcrossScenesTest, EverySecondCoverShowsAReadyAd) {
+    ads_online();
+    ASSERT_TRUE(services::AdManager::isInterstitialAvailable());
+    EXPECT_EQ(requests_after_each_showing(5), (std::vector<int>{0, 1, 1, 2, 2}));
+    EXPECT_EQ(ads_seen_, 2);
+    EXPECT_EQ(FakeLoadingScript::adCount, 5);
 }
 
 TEST_F(LoadingScreensTest, CoverWithoutDestinationHidesItselfAndALaterOneLoadsItsScene) {

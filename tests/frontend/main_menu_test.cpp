@@ -11,9 +11,11 @@
 #include "frontend/main_menu.hpp"
 #include "frontend/music.hpp"
 #include "frontend_test.hpp"
+#include "platform/device/link_opener.hpp"
 #include "platform/engine/audio.hpp"
 #include "platform/engine/services.hpp"
 #include "services/ad_manager.hpp"
+#include "services/information_provider.hpp"
 
 namespace sortie::frontend {
 namespace {
@@ -145,6 +147,24 @@ TEST_F(MainMenuTest, ResetStartsTheSaveAfreshAndKeepsCoinsGunsAndLevels) {
     EXPECT_EQ(prefs().get_int(core::kCoins), 640);
     EXPECT_EQ(prefs().get_int(core::GunKey(3)), 1);
     EXPECT_EQ(prefs().get_int(core::kCurrentlevel), 7);
+}
+
+TEST_F(MainMenuTest, LinkButtonsOpenTheProvidersLinksOnceThereIsOne) {
+    MainMenu& menu = enter_menu();
+    menu.ShowRateUs();
+    EXPECT_TRUE(device::LinkOpener::current().opened().empty());
+
+    auto& links = hidden<services::InformationProvider>("Links");
+    links.androidMoreFunLink = "https://example.test/more";
+    links.androidPrivacyPolicyLink = "https://example.test/privacy";
+    links.object().set_active(true);
+    menu.ShowRateUs();
+    menu.MoreFunBtn();
+    menu.Privacy();
+    EXPECT_EQ(
+        device::LinkOpener::current().opened(),
+        (std::vector<std::string>{"market://details?id=" + engine().application().identifier,
+                                  "https://example.test/more", "https://example.test/privacy"}));
 }
 
 TEST_F(MainMenuTest, PanelsExitAndConsentButtons) {

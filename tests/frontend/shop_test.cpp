@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class ShopTest : public testing::FrontendTest {
   protected:
@@ -229,6 +230,28 @@ TEST_F(ShopTest, BalanceIsHeldAtTheTopOfTheIntRangeInsteadOfWrapping) {
     made.Buy();
     EXPECT_EQ(prefs().get_int(core::kCoins), top);
     EXPECT_EQ(prefs().get_int(core::GunKey(2)), 1);
+}
+
+TEST_F(ShopTest, RewardButtonAsksForARewardedAdOnlyForItsThreeRewards) {
+    ads_online();
+    PlayerSelection& made = shop();
+    engine().step();
+    made.showRewarded_ad(3);
+    ads::Sdk::current().settle();
+    EXPECT_FALSE(ads::Sdk::current().overlay().has_value()) << "3 names no reward";
+
+    made.showRewarded_ad(0);
+    ads::Sdk::current().settle();
+    const auto overlay = ads::Sdk::current().overlay();
+    ASSERT_TRUE(overlay.has_value());
+    EXPECT_EQ(overlay->format, ads::Format::rewarded);
+
+    // The shop is gone before the player finishes watching; the late reward is dropped quietly.
+    engine().destroy(made.object());
+    engine().step();
+    EXPECT_TRUE(ads::Sdk::current().dismiss_overlay(true));
+    deliver_ads();
+    EXPECT_THAT(log_lines(), Not(Contains(HasSubstr("[error]"))));
 }
 
 TEST_F(ShopTest, BackLoadsThePreviousScene) {
