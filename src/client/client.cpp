@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "client/ad_overlay.hpp"
 #include "client/canvas_mapping.hpp"
 #include "client/draw.hpp"
 #include "client/pointer.hpp"
@@ -20,6 +21,7 @@
 #include "client/ui_layout.hpp"
 #include "client/ui_painter.hpp"
 #include "client/world_view.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "platform/kits/shooter/weapons.hpp"
@@ -124,6 +126,11 @@ class Client::Impl {
         refresh_output_size();
         handle_events();
         apply_controls();
+        if (options_.offscreen) {
+            // What the ad SDK's thread was asked last frame arrives this frame, so every offscreen
+            // run is the same.
+            ads::Sdk::current().settle();
+        }
         engine_.step(frame_seconds());
         render();
         play_sound();
@@ -385,6 +392,10 @@ class Client::Impl {
 
     void pointer_down(engine::Vec2 at) {
         pointer_at_ = at;
+        if (ads_.covering()) {
+            ads_.press(at, engine_.clock().real_now);
+            return;
+        }
         if (engine::Button* button = button_at(items_, at);
             button != nullptr && button->can_press() && holds_while_down(*button)) {
             button->press();
@@ -455,6 +466,9 @@ class Client::Impl {
     }
 
     void key_down(SDL_Keycode key) {
+        if (key != SDLK_F11 && ads_.covering()) {
+            return;  // the ad on screen has the player's attention
+        }
         switch (key) {
             case SDLK_F11:
                 toggle_fullscreen();
@@ -582,6 +596,7 @@ class Client::Impl {
         if (WorldView::player(engine_) != nullptr) {
             paint_stick();
         }
+        ads_.paint(renderer, texts_, mapping_, engine_.clock().real_now);
         SDL_RenderPresent(renderer);
     }
 
@@ -633,6 +648,7 @@ class Client::Impl {
     TextCache texts_;
     UiPainter ui_painter_;
     WorldView world_;
+    AdOverlay ads_;
     Mixer mixer_;
     SDL_AudioDeviceID audio_device_ = 0;
     std::vector<float> scratch_;
