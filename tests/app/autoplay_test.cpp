@@ -98,6 +98,17 @@ TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
     EXPECT_EQ(stored["Currentlevel"], 1 + won);
 }
 
+TEST_F(AutoplayTest, TheCampaignOfLevels1To19Completes) {
+    const CommandRun run =
+        sortie({"autoplay", "--levels", "1-19", "--seed", "7", "--json", "--data-dir", data_dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json levels = nlohmann::json::parse(run.out)["levels"];
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.back()["level"], 19);
+    EXPECT_EQ(levels.back()["result"], "won");
+    EXPECT_EQ(state(data_dir())["preferences"]["Currentlevel"], 20);
+}
+
 TEST_F(AutoplayTest, TheSameSeedPlaysTheSameRun) {
     const std::vector<std::string> common{"autoplay", "--levels", "1-2", "--seed", "11", "--json"};
     std::vector<std::string> first = common;
