@@ -99,7 +99,12 @@ void check_press_lists(const engine::SceneObject& object, const std::string& fil
             }
             engine::Component* component = target->get_component_by_type_name(entry.component);
             if (component == nullptr) {
-                report("\"" + target->path() + "\" has no " + entry.component);
+                // Built up in steps: GCC 12 misreads the one-expression form (-Wrestrict).
+                std::string message(1, '"');
+                message += target->path();
+                message += "\" has no ";
+                message += entry.component;
+                report(std::move(message));
                 continue;
             }
             HandlerList list;
