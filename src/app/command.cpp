@@ -211,6 +211,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
                 .add_option("--data-dir", data_dir_flag,
                             "Where the game keeps its save file, preferences and log")
                 ->type_name("DIR"));
+        // Every command answers --version, not only the bare program.
+        command.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     };
     add_data_dir_option(app);
 

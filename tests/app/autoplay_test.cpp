@@ -169,6 +169,17 @@ TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
     EXPECT_EQ(state(data_dir())["notifications"], first);
 }
 
+TEST(AutoplayUsage, EveryCommandAnswersHelpAndVersion) {
+    for (const char* command : {"autoplay", "check", "state", "play"}) {
+        const CommandRun version = sortie({command, "--version"});
+        EXPECT_EQ(version.status, 0) << command;
+        EXPECT_EQ(version.out, "sortie 0.1.0\n") << command;
+        const CommandRun help = sortie({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_THAT(help.out, HasSubstr("--data-dir")) << command;
+    }
+}
+
 TEST(AutoplayUsage, BadLevelsAndSkillAreUsageErrors) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"autoplay", "--levels", "5-2"},
