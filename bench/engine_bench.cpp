@@ -1,12 +1,38 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "hand_written_world.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/services.hpp"
 
+// Every allocation in the process is counted, so a benchmark can say how many one operation makes.
+namespace {
+std::atomic<std::size_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size); block != nullptr) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+    std::free(block);
+}
+
 // Named, not anonymous: the compiler must not assume it sees every class derived from Spinner, so
-// the hand-written loop makes a real virtual call, as the engine does.
+// the engine makes a real virtual call.
 namespace sortie::bench {
 
 using namespace sortie::engine;
@@ -15,8 +41,7 @@ float wrap(float degrees) {
     return degrees >= 360.0f ? degrees - 360.0f : degrees;
 }
 
-/// A small mover: each frame it turns by its speed. Its step is public here so a hand-written loop
-/// can make exactly the same updates on exactly the same objects, without the engine around them.
+/// The same small mover as the hand-written one: each frame it turns by its speed.
 struct Spinner : Component {
     float angle = 0.0f;
     float speed = 90.0f;
@@ -24,25 +49,94 @@ struct Spinner : Component {
     void on_update() override { angle = wrap(angle + speed * Time::delta()); }
 };
 
+struct Host : Component {};
+
 }  // namespace sortie::bench
 
 namespace {
 
 using namespace sortie::engine;
+using sortie::bench::Base;
+using sortie::bench::HandEntity;
+using sortie::bench::Host;
+using sortie::bench::PlainTimer;
 using sortie::bench::Spinner;
 
-constexpr int kActive = 10'000;
+constexpr float kFrame = 1.0f / 60.0f;
 
-void build_active(Engine& engine) {
-    for (int i = 0; i < kActive; ++i) {
-        engine.create_object("Spinner").add_component<Spinner>();
+void sizes(benchmark::internal::Benchmark* bench) {
+    for (const int n : {100, 1'000, 10'000, 100'000}) {
+        bench->Arg(n);
     }
 }
 
-// The baseline: the same 10,000 components, stepped by a plain loop.
-void BM_BareLoopOver10000Components(benchmark::State& state) {
+/// Blocks that put the hand-written objects as far apart in memory as the engine puts its
+/// components: an object's own record before each, and the rest of a component's size after.
+struct Spacing {
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+
+    void before_object() { blocks.push_back(std::make_unique<std::byte[]>(sizeof(SceneObject))); }
+    void after_object() {
+        const std::size_t rest = sizeof(Spinner) > sortie::bench::hand_spinner_size()
+                                     ? sizeof(Spinner) - sortie::bench::hand_spinner_size()
+                                     : 1;
+        blocks.push_back(std::make_unique<std::byte[]>(rest));
+        blocks.push_back(std::make_unique<std::byte[]>(sizeof(void*)));  // the component list
+    }
+};
+
+std::vector<std::unique_ptr<Base>> build_hand_written(int n, Spacing& spacing) {
+    std::vector<std::unique_ptr<Base>> objects;
+    objects.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        spacing.before_object();
+        objects.push_back(sortie::bench::make_hand_spinner());
+        spacing.after_object();
+    }
+    return objects;
+}
+
+void build_spinners(Engine& engine, int n) {
+    for (int i = 0; i < n; ++i) {
+        engine.create_object("Spinner").add_component<Spinner>();
+    }
+    engine.step();  // first runs behind us
+}
+
+// The baseline the frame is measured against.
+void BM_HandWrittenLoop(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Spacing spacing;
+    const auto objects = build_hand_written(n, spacing);
+    for (auto _ : state) {
+        for (const auto& object : objects) {
+            object->update(kFrame);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_HandWrittenLoop)->Apply(sizes);
+
+void BM_EngineFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     Engine& engine = Engine::reset();
-    build_active(engine);
+    build_spinners(engine, n);
+    for (auto _ : state) {
+        engine.step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    Engine::reset();
+}
+BENCHMARK(BM_EngineFrame)->Apply(sizes);
+
+// The engine's own components stepped by a bare loop: what dispatch alone costs over the engine's
+// layout, without the frame around it.
+void BM_BareLoopOverEngineComponents(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine& engine = Engine::reset();
+    build_spinners(engine, n);
     const std::vector<Spinner*> spinners = engine.find_objects_of_type<Spinner>();
     for (auto _ : state) {
         for (Spinner* spinner : spinners) {
@@ -50,29 +144,14 @@ void BM_BareLoopOver10000Components(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kActive);
+    state.SetItemsProcessed(state.iterations() * n);
     Engine::reset();
 }
-BENCHMARK(BM_BareLoopOver10000Components);
+BENCHMARK(BM_BareLoopOverEngineComponents)->Apply(sizes);
 
-// Times whole frames once the first runs are behind.
-void measure_frames(benchmark::State& state, Engine& engine) {
-    build_active(engine);
-    engine.step();
-    for (auto _ : state) {
-        engine.step();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kActive);
-    Engine::reset();
-}
-
-void BM_FrameOf10000ActiveComponents(benchmark::State& state) {
-    measure_frames(state, Engine::reset());
-}
-BENCHMARK(BM_FrameOf10000ActiveComponents);
-
-void BM_FrameOf10000ActiveWith100000InactiveObjects(benchmark::State& state) {
+// Hidden objects must cost a frame nothing.
+void BM_EngineFrameBeside100000HiddenObjects(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     Engine& engine = Engine::reset();
     SceneObject& storeroom = engine.create_object("Storeroom");
     for (int i = 0; i < 100'000; ++i) {
@@ -80,8 +159,188 @@ void BM_FrameOf10000ActiveWith100000InactiveObjects(benchmark::State& state) {
         idle.set_active(false);
         idle.add_component<Spinner>();
     }
-    measure_frames(state, engine);
+    build_spinners(engine, n);
+    for (auto _ : state) {
+        engine.step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    Engine::reset();
 }
-BENCHMARK(BM_FrameOf10000ActiveWith100000InactiveObjects);
+BENCHMARK(BM_EngineFrameBeside100000HiddenObjects)->Arg(10'000);
+
+/// Picks which objects go each frame, the same sequence for both sides.
+struct Picker {
+    std::uint64_t state = 88172645463325252ULL;
+    std::size_t next(std::size_t n) {
+        state ^= state << 13U;
+        state ^= state >> 7U;
+        state ^= state << 17U;
+        return static_cast<std::size_t>(state % n);
+    }
+};
+
+// 1 % of the objects replaced every frame, then the frame.
+void BM_HandWrittenChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int churn = std::max(1, n / 100);
+    std::vector<HandEntity> entities;
+    for (int i = 0; i < n; ++i) {
+        entities.push_back({"Spinner", sortie::bench::make_hand_spinner()});
+    }
+    Picker picker;
+    for (auto _ : state) {
+        for (int i = 0; i < churn; ++i) {
+            const std::size_t gone = picker.next(entities.size());
+            std::swap(entities[gone], entities.back());
+            entities.pop_back();
+        }
+        for (int i = 0; i < churn; ++i) {
+            entities.push_back({"Spinner", sortie::bench::make_hand_spinner()});
+        }
+        for (const HandEntity& entity : entities) {
+            entity.behaviour->update(kFrame);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * churn);
+}
+BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
+
+void BM_EngineChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int churn = std::max(1, n / 100);
+    Engine& engine = Engine::reset();
+    std::vector<ObjectRef> objects;
+    for (int i = 0; i < n; ++i) {
+        objects.emplace_back(engine.create_object("Spinner"));
+        objects.back()->add_component<Spinner>();
+    }
+    engine.step();
+    Picker picker;
+    for (auto _ : state) {
+        for (int i = 0; i < churn; ++i) {
+            const std::size_t gone = picker.next(objects.size());
+            engine.destroy(*objects[gone]);
+            std::swap(objects[gone], objects.back());
+            objects.pop_back();
+        }
+        for (int i = 0; i < churn; ++i) {
+            SceneObject& made = engine.create_object("Spinner");
+            made.add_component<Spinner>();
+            objects.emplace_back(made);
+        }
+        engine.step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * churn);
+    Engine::reset();
+}
+BENCHMARK(BM_EngineChurn)->Apply(sizes);
+
+// n timers set and fired within one frame.
+void BM_PlainTimerFires(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<PlainTimer> timers(n);
+    double now = 0.0;
+    int fired = 0;
+    for (auto _ : state) {
+        for (PlainTimer& timer : timers) {
+            timer.due = now;
+            timer.call = [&fired] { ++fired; };
+        }
+        now += kFrame;
+        for (PlainTimer& timer : timers) {
+            if (timer.due <= now) {
+                timer.call();
+                timer.due = std::numeric_limits<double>::infinity();
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_PlainTimerFires)->Apply(sizes);
+
+void BM_DelayedCallFires(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Engine& engine = Engine::reset();
+    Host& host = engine.create_object("Host").add_component<Host>();
+    int fired = 0;
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < n; ++i) {
+            host.schedule("tick", 0.0, [&fired] { ++fired; });
+        }
+        engine.step();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    state.counters["allocations_per_call"] =
+        benchmark::Counter(static_cast<double>(allocations) /
+                           static_cast<double>(state.iterations() * static_cast<std::int64_t>(n)));
+    Engine::reset();
+}
+BENCHMARK(BM_DelayedCallFires)->Apply(sizes);
+
+// n timers far from due: what waiting costs a frame.
+void BM_PlainTimersWaiting(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    int fired = 0;
+    std::vector<PlainTimer> timers(n, PlainTimer{1e9, [&fired] { ++fired; }});
+    double now = 0.0;
+    for (auto _ : state) {
+        now += kFrame;
+        for (PlainTimer& timer : timers) {
+            if (timer.due <= now) {
+                timer.call();
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_PlainTimersWaiting)->Apply(sizes);
+
+void BM_DelayedCallsWaiting(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Engine& engine = Engine::reset();
+    Host& host = engine.create_object("Host").add_component<Host>();
+    int fired = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        host.schedule("later", 1e9, [&fired] { ++fired; });
+    }
+    engine.step();
+    for (auto _ : state) {
+        engine.step();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    Engine::reset();
+}
+BENCHMARK(BM_DelayedCallsWaiting)->Apply(sizes);
+
+void BM_SequencesWaiting(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Engine& engine = Engine::reset();
+    Host& host = engine.create_object("Host").add_component<Host>();
+    for (std::size_t i = 0; i < n; ++i) {
+        host.start_sequence([]() -> Sequence { co_await wait::scaled_seconds(1e9); });
+    }
+    engine.step();
+    for (auto _ : state) {
+        engine.step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    Engine::reset();
+}
+BENCHMARK(BM_SequencesWaiting)->Apply(sizes);
 
 }  // namespace

@@ -16,42 +16,42 @@ void Component::set_enabled(bool enabled) {
 void Component::describe(Fields& /*fields*/) {}
 
 void Component::schedule(std::string key, double delay, std::function<void()> call) {
-    object_->engine().schedule(*this, std::move(key), delay, -1.0, std::move(call));
+    object_->engine().scheduler().schedule(*this, std::move(key), delay, -1.0, std::move(call));
 }
 
 void Component::schedule_repeating(std::string key, double delay, double interval,
                                    std::function<void()> call) {
-    object_->engine().schedule(*this, std::move(key), delay, interval < 0.0 ? 0.0 : interval,
-                               std::move(call));
+    object_->engine().scheduler().schedule(*this, std::move(key), delay,
+                                           interval < 0.0 ? 0.0 : interval, std::move(call));
 }
 
 void Component::cancel_scheduled() {
-    object_->engine().cancel_scheduled(id_, {}, true);
+    object_->engine().scheduler().cancel(id_);
 }
 
 void Component::cancel_scheduled(std::string_view key) {
-    object_->engine().cancel_scheduled(id_, key, false);
+    object_->engine().scheduler().cancel(id_, key);
 }
 
 bool Component::is_scheduled() const {
-    return object_->engine().is_scheduled(id_, {}, true);
+    return object_->engine().scheduler().is_scheduled(id_);
 }
 
 bool Component::is_scheduled(std::string_view key) const {
-    return object_->engine().is_scheduled(id_, key, false);
+    return object_->engine().scheduler().is_scheduled(id_, key);
 }
 
 void Component::start_sequence(Sequence sequence) {
-    object_->engine().start_sequence(*this, std::move(sequence), nullptr);
+    object_->engine().scheduler().start(*this, std::move(sequence), nullptr);
 }
 
 void Component::start_held_sequence(Sequence sequence,
                                     std::unique_ptr<detail::SequenceMaker> maker) {
-    object_->engine().start_sequence(*this, std::move(sequence), std::move(maker));
+    object_->engine().scheduler().start(*this, std::move(sequence), std::move(maker));
 }
 
 void Component::stop_sequences() {
-    object_->engine().stop_sequences(id_);
+    object_->engine().scheduler().stop_sequences(id_);
 }
 
 }  // namespace sortie::engine

@@ -103,18 +103,13 @@ Engine::~Engine() {
 
 void Engine::tear_down() {
     tearing_down_ = true;
+    scheduler_.refuse_new_work();
     // Rounds, because a destructor may still make something (an object, say) that the next round
-    // takes away; sequences and scheduled calls are refused from now on.
+    // takes away.
     for (;;) {
         // Coroutine frames first: their locals may hold handles or call back in, never the other
-        // way round. The list is taken out whole before any frame goes.
-        auto ending = std::exchange(sequences_, {});
-        for (auto& sequence : ending) {
-            if (sequence->handle) {
-                sequence->handle.destroy();
-            }
-            sequence->maker.reset();
-        }
+        // way round.
+        const bool ended_work = scheduler_.end_everything();
         // Every id goes stale before any object is freed, so a destructor that follows a handle
         // finds nothing instead of a half-freed object.
         for (ComponentSlot& slot : component_slots_) {
@@ -137,9 +132,7 @@ void Engine::tear_down() {
         gui_components_ = {};
         colliders_.clear();
         pending_first_runs_.clear();
-        scheduled_.clear();
-        if (objects.empty() && buried_objects.empty() && buried_components.empty() &&
-            sequences_.empty()) {
+        if (!ended_work && objects.empty() && buried_objects.empty() && buried_components.empty()) {
             return;
         }
         objects.clear();
@@ -382,7 +375,7 @@ void Engine::enter_hierarchy(SceneObject& object) {
 void Engine::leave_hierarchy(SceneObject& object) {
     for (const ComponentId id : component_ids(object)) {
         if (Component* component = resolve(id); component != nullptr) {
-            stop_sequences(id);
+            scheduler_.stop_sequences(id);
             go_dormant(*component);
         }
     }
@@ -449,8 +442,8 @@ void Engine::destroy_tree(SceneObject& object) {
         if (component == nullptr) {
             continue;
         }
-        stop_sequences(id);
-        cancel_scheduled(id, {}, true);
+        scheduler_.stop_sequences(id);
+        scheduler_.cancel(id);
         go_dormant(*component);
         if (component->destroyed_) {
             continue;
@@ -486,8 +479,8 @@ void Engine::destroy(Component& component) {
         return;
     }
     const ComponentId id = component.id_;
-    stop_sequences(id);
-    cancel_scheduled(id, {}, true);
+    scheduler_.stop_sequences(id);
+    scheduler_.cancel(id);
     go_dormant(component);
     if (component.destroyed_) {
         return;  // its object went while it was being switched off

@@ -20,6 +20,7 @@
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene_loader.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/schedule/scheduler.hpp"
 #include "platform/engine/sequence.hpp"
 #include "platform/storage/preference_store.hpp"
 
@@ -138,6 +139,9 @@ class Engine {
     /// length is an error line and runs nothing.
     void run_for(double real_seconds);
 
+    /// Delayed and repeating calls and sequences; components reach it through their own calls.
+    [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
+
     [[nodiscard]] Clock& clock() { return clock_; }
     [[nodiscard]] const Clock& clock() const { return clock_; }
     void set_time_scale(float scale);
@@ -185,11 +189,6 @@ class Engine {
     static void create_current();
     inline static Engine* current_ = nullptr;
 
-    /// A repeating call due more often than the frame runs each missed call, up to this many a
-    /// frame; past that the backlog is dropped and it goes on one interval from now, so a call
-    /// faster than the frame can never fall behind without bound.
-    static constexpr int kMostRepeatsPerFrame = 16;
-
     struct ObjectSlot {
         std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
@@ -197,23 +196,6 @@ class Engine {
     struct ComponentSlot {
         Component* component = nullptr;
         std::uint32_t generation = 1;
-    };
-    struct ScheduledCall {
-        std::uint64_t serial = 0;
-        ComponentId owner;
-        std::string key;
-        double due = 0.0;
-        double interval = -1.0;  ///< Negative for a one-off delayed call.
-        std::function<void()> call;
-        bool cancelled = false;
-    };
-    struct RunningSequence {
-        Sequence::Handle handle;
-        /// The callable that made the coroutine; the frame may read its captures.
-        std::unique_ptr<detail::SequenceMaker> maker;
-        ComponentId owner;
-        bool ended = false;
-        bool running = false;
     };
     struct PendingLoad {
         std::shared_ptr<LoadState> state;  ///< Null for an immediate load.
@@ -257,24 +239,10 @@ class Engine {
     [[nodiscard]] bool lifecycle_held() const { return construction_depth_ > 0; }
     void close_batch();
 
-    // Scheduled work.
-    void schedule(Component& owner, std::string key, double delay, double interval,
-                  std::function<void()> call);
-    void cancel_scheduled(ComponentId owner, std::string_view key, bool all_keys);
-    [[nodiscard]] bool is_scheduled(ComponentId owner, std::string_view key, bool all_keys) const;
-    void start_sequence(Component& owner, Sequence sequence,
-                        std::unique_ptr<detail::SequenceMaker> maker);
-    void stop_sequences(ComponentId owner);
-    /// Takes ended sequences out of the list before their frames go, since the locals' destructors
-    /// may call back into the engine and reach the list.
-    void drop_ended_sequences();
     void tear_down();
     /// An object that is already destroyed, handed back where a refused request must still return
     /// one.
     SceneObject& inert_object(std::string name);
-    void stop_sequences_below(SceneObject& object);
-    void resume(RunningSequence& sequence, Component& owner);
-    [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
 
     // Frame phases, in the order step() runs them.
     void advance_clocks(double real_seconds);
@@ -282,8 +250,6 @@ class Engine {
     void run_first_runs();
     void run_frame_steps();
     void run_contacts();
-    void run_scheduled_calls();
-    void run_sequences();
     void run_gui_pass();
     void run_pending_loads();
     void reclaim();
@@ -311,9 +277,7 @@ class Engine {
     std::vector<Collider*> colliders_;
     std::vector<std::pair<ComponentId, ComponentId>> touching_;
 
-    std::vector<std::unique_ptr<ScheduledCall>> scheduled_;
-    std::uint64_t next_call_serial_ = 1;
-    std::vector<std::unique_ptr<RunningSequence>> sequences_;
+    Scheduler scheduler_{*this};
 
     SceneCatalog scenes_;
     std::string active_scene_;

@@ -25,8 +25,8 @@ void Engine::step(double real_seconds) {
     run_first_runs();
     run_frame_steps();
     run_contacts();
-    run_scheduled_calls();
-    run_sequences();
+    scheduler_.run_due_calls();
+    scheduler_.run_sequences();
     run_gui_pass();
     run_pending_loads();
     reclaim();
@@ -156,137 +156,6 @@ void Engine::run_contacts() {
     touching_ = std::move(now_touching);
 }
 
-void Engine::schedule(Component& owner, std::string key, double delay, double interval,
-                      std::function<void()> call) {
-    if (owner.destroyed_ || tearing_down_) {
-        return;
-    }
-    if (!std::isfinite(delay) || !std::isfinite(interval)) {
-        logger_.error(std::string(owner.type_name()) + " on " + in_quotes(owner.object_->path()) +
-                      ": delayed call " + in_quotes(key) +
-                      " refused: its delay and interval must be finite numbers of seconds");
-        return;
-    }
-    auto scheduled = std::make_unique<ScheduledCall>();
-    scheduled->serial = next_call_serial_++;
-    scheduled->owner = owner.id_;
-    scheduled->key = std::move(key);
-    scheduled->due = clock_.scaled_now + (delay > 0.0 ? delay : 0.0);
-    scheduled->interval = interval;
-    scheduled->call = std::move(call);
-    scheduled_.push_back(std::move(scheduled));
-}
-
-void Engine::cancel_scheduled(ComponentId owner, std::string_view key, bool all_keys) {
-    for (auto& scheduled : scheduled_) {
-        if (scheduled->owner == owner && (all_keys || scheduled->key == key)) {
-            scheduled->cancelled = true;
-        }
-    }
-}
-
-bool Engine::is_scheduled(ComponentId owner, std::string_view key, bool all_keys) const {
-    return std::any_of(scheduled_.begin(), scheduled_.end(), [&](const auto& scheduled) {
-        return !scheduled->cancelled && scheduled->owner == owner &&
-               (all_keys || scheduled->key == key);
-    });
-}
-
-void Engine::run_scheduled_calls() {
-    const double now = clock_.scaled_now + kClockTolerance;
-    // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
-    const std::uint64_t serial_limit = next_call_serial_;
-    std::vector<ScheduledCall*> due;
-    for (auto& scheduled : scheduled_) {
-        if (!scheduled->cancelled && scheduled->serial < serial_limit && scheduled->due <= now) {
-            due.push_back(scheduled.get());
-        }
-    }
-    std::stable_sort(due.begin(), due.end(), [](const ScheduledCall* a, const ScheduledCall* b) {
-        return a->due != b->due ? a->due < b->due : a->serial < b->serial;
-    });
-    for (ScheduledCall* scheduled : due) {
-        for (int repeat = 0;; ++repeat) {
-            if (repeat == kMostRepeatsPerFrame) {
-                if (!scheduled->cancelled && scheduled->due <= now) {
-                    scheduled->due = clock_.scaled_now + scheduled->interval;  // drop the backlog
-                }
-                break;
-            }
-            if (scheduled->cancelled || scheduled->due > now) {
-                break;
-            }
-            Component* owner = resolve(scheduled->owner);
-            if (owner == nullptr) {
-                scheduled->cancelled = true;
-                break;
-            }
-            const bool repeating = scheduled->interval >= 0.0;
-            if (repeating) {
-                scheduled->due += scheduled->interval;
-            } else {
-                scheduled->cancelled = true;
-            }
-            // Copied: the call may cancel itself, and its owner may schedule more.
-            const std::function<void()> call = scheduled->call;
-            guarded(*owner, "delayed call \"" + scheduled->key + "\"", call);
-            if (!repeating || scheduled->interval <= 0.0) {
-                break;  // an interval of 0 repeats once a frame
-            }
-        }
-    }
-    std::erase_if(scheduled_, [](const auto& scheduled) { return scheduled->cancelled; });
-}
-
-void Engine::run_sequences() {
-    const std::size_t count = sequences_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        RunningSequence& sequence = *sequences_[i];
-        if (sequence.ended) {
-            continue;
-        }
-        Component* owner = resolve(sequence.owner);
-        if (owner == nullptr) {
-            sequence.ended = true;
-            continue;
-        }
-        bool over = false;
-        try {
-            over = wait_is_over(sequence.handle.promise().wait);
-        } catch (...) {
-            report_fault(*owner, "sequence wait", std::current_exception());
-            sequence.ended = true;
-            continue;
-        }
-        // The wait's own condition may have ended the sequence (by destroying its owner, say).
-        if (over && !sequence.ended) {
-            resume(sequence, *owner);
-        }
-    }
-    drop_ended_sequences();
-}
-
-void Engine::drop_ended_sequences() {
-    std::vector<std::unique_ptr<RunningSequence>> ended;
-    auto kept = sequences_.begin();
-    for (auto& sequence : sequences_) {
-        if (sequence->ended && !sequence->running) {
-            ended.push_back(std::move(sequence));
-        } else {
-            if (&*kept != &sequence) {
-                *kept = std::move(sequence);
-            }
-            ++kept;
-        }
-    }
-    sequences_.erase(kept, sequences_.end());
-    // The list is whole again before any frame goes: a local's destructor may call back in.
-    for (auto& sequence : ended) {
-        sequence->handle.destroy();
-        sequence->maker.reset();
-    }
-}
-
 void Engine::run_gui_pass() {
     gui_.begin_pass();
     const std::size_t count = gui_components_.entries.size();
@@ -321,7 +190,7 @@ void Engine::run_pending_loads() {
 void Engine::reclaim() {
     close_holes(updatables_, &Component::update_slot_);
     close_holes(gui_components_, &Component::gui_slot_);
-    drop_ended_sequences();
+    scheduler_.drop_ended_sequences();
     for (const auto& object : object_graveyard_) {
         free_object_slots_.push_back(object->id_.index);
     }

@@ -326,6 +326,49 @@ TEST_F(TimingTest, RepeatingCallFasterThanTheFrameCatchesUpBoundedThenDropsTheBa
     }
 }
 
+TEST_F(TimingTest, DueCallsRunInDueOrderAndACancelledOneNeverRuns) {
+    std::vector<std::string> order;
+    Host& other = engine().create_object("Other").add_component<Host>();
+    // Asked for out of time order, so the queue must sort them.
+    host().schedule("late", 0.30, [&] { order.push_back("late"); });
+    host().schedule("early", 0.10, [&] { order.push_back("early"); });
+    other.schedule("same time, asked first", 0.20, [&] { order.push_back("first"); });
+    host().schedule("same time, asked second", 0.20, [&] {
+        order.push_back("second");
+        other.cancel_scheduled("victim");
+        host().cancel_scheduled("same time, asked second");  // itself, while it runs
+    });
+    other.schedule("victim", 0.20, [&] { order.push_back("victim"); });
+    host().schedule_repeating("every tenth", 0.05, 0.10, [&] { order.push_back("tick"); });
+    engine().run_for(0.35);
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "early", "tick", "first", "second", "tick",
+                                               "late", "tick"}));
+    EXPECT_FALSE(other.is_scheduled());
+    EXPECT_TRUE(host().is_scheduled("every tenth"));
+}
+
+TEST_F(TimingTest, DueSequencesResumeInTheOrderTheyWereStarted) {
+    std::vector<int> order;
+    bool open = false;
+    host().start_sequence([&]() -> Sequence {
+        co_await wait::scaled_seconds(0.5);
+        order.push_back(1);
+    });
+    host().start_sequence([&]() -> Sequence {
+        co_await wait::until([&] { return open; });
+        order.push_back(2);
+    });
+    host().start_sequence([&]() -> Sequence {
+        co_await wait::real_seconds(0.5);
+        order.push_back(3);
+    });
+    engine().run_frames(29);
+    EXPECT_TRUE(order.empty());
+    open = true;
+    engine().step();  // 0.5 s: all three are due in this frame
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(EngineConfigTest, FrameSettingsOutOfRangeAreRefusedAndTheDefaultsUsed) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

@@ -1,0 +1,477 @@
+#include "platform/engine/schedule/scheduler.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/text.hpp"
+
+namespace sortie::engine {
+namespace {
+
+constexpr std::uint32_t kNotListed = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kFewestStaleBeforeSweep = 64;
+
+std::uint32_t next_generation(std::uint32_t generation) {
+    return generation == std::numeric_limits<std::uint32_t>::max() ? 1 : generation + 1;
+}
+
+template <class Record>
+std::uint32_t take_slot(std::vector<std::unique_ptr<Record>>& records,
+                        std::vector<std::uint32_t>& free_slots) {
+    if (!free_slots.empty()) {
+        const std::uint32_t slot = free_slots.back();
+        free_slots.pop_back();
+        return slot;
+    }
+    records.push_back(std::make_unique<Record>());
+    return static_cast<std::uint32_t>(records.size() - 1);
+}
+
+/// Swap-and-pop out of an owner's list, keeping the moved record's position right.
+template <class Record>
+void leave_list(std::vector<std::uint32_t>& list, Record& record,
+                std::vector<std::unique_ptr<Record>>& records) {
+    const std::uint32_t position = record.owner_position;
+    if (position == kNotListed || position >= list.size()) {
+        return;
+    }
+    const std::uint32_t moved = list.back();
+    list[position] = moved;
+    records[moved]->owner_position = position;
+    list.pop_back();
+    record.owner_position = kNotListed;
+}
+
+}  // namespace
+
+Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
+
+Scheduler::~Scheduler() {
+    refusing_ = true;
+    while (end_everything()) {
+    }
+}
+
+Scheduler::OwnerWork& Scheduler::work_of(ComponentId owner) {
+    if (owner.index >= owners_.size()) {
+        owners_.resize(owner.index + 1);
+    }
+    OwnerWork& work = owners_[owner.index];
+    if (work.owner != owner) {
+        // A slot's earlier owner has gone; anything it left behind goes with it.
+        while (!work.calls.empty()) {
+            cancel_call(work.calls.back());
+        }
+        for (const std::uint32_t slot : work.sequences) {
+            sequences_[slot]->owner_position = kNotListed;
+            end_sequence(slot);
+        }
+        work.sequences.clear();
+        work.owner = owner;
+    }
+    return work;
+}
+
+const Scheduler::OwnerWork* Scheduler::find_work(ComponentId owner) const {
+    if (owner.index >= owners_.size() || owners_[owner.index].owner != owner) {
+        return nullptr;
+    }
+    return &owners_[owner.index];
+}
+
+// ---- Delayed and repeating calls
+
+void Scheduler::schedule(Component& owner, std::string key, double delay, double interval,
+                         std::function<void()> call) {
+    if (refusing_ || owner.destroyed()) {
+        return;
+    }
+    if (!std::isfinite(delay) || !std::isfinite(interval)) {
+        engine_.logger().error(
+            std::string(owner.type_name()) + " on " + in_quotes(owner.object().path()) +
+            ": delayed call " + in_quotes(key) +
+            " refused: its delay and interval must be finite numbers of seconds");
+        return;
+    }
+    const std::uint32_t slot = take_slot(calls_, free_calls_);
+    Call& record = *calls_[slot];
+    record.owner = owner.id();
+    record.key = std::move(key);
+    record.due = engine_.clock().scaled_now + std::max(delay, 0.0);
+    record.interval = interval;
+    record.serial = next_serial_++;
+    record.last_frame = 0;
+    record.repeats_in_frame = 0;
+    record.live = true;
+    record.running = false;
+    record.call = std::move(call);
+    OwnerWork& work = work_of(record.owner);
+    record.owner_position = static_cast<std::uint32_t>(work.calls.size());
+    work.calls.push_back(slot);
+    queue_call(slot);
+}
+
+void Scheduler::queue_call(std::uint32_t slot) {
+    const Call& record = *calls_[slot];
+    call_queue_.push({record.due, record.serial, slot, record.generation});
+}
+
+void Scheduler::cancel_call(std::uint32_t slot) {
+    Call& record = *calls_[slot];
+    if (!record.live) {
+        return;
+    }
+    record.live = false;
+    if (OwnerWork* work =
+            record.owner.index < owners_.size() ? &owners_[record.owner.index] : nullptr;
+        work != nullptr) {
+        leave_list(work->calls, record, calls_);
+    }
+    ++stale_call_entries_;  // at most one entry per call waits in the queue
+    if (!record.running) {
+        free_call(slot);
+    }
+}
+
+void Scheduler::free_call(std::uint32_t slot) {
+    Call& record = *calls_[slot];
+    if (record.live) {
+        record.live = false;
+        if (record.owner.index < owners_.size()) {
+            leave_list(owners_[record.owner.index].calls, record, calls_);
+        }
+    }
+    record.generation = next_generation(record.generation);
+    record.call = nullptr;
+    free_calls_.push_back(slot);
+}
+
+void Scheduler::cancel(ComponentId owner) {
+    if (find_work(owner) == nullptr) {
+        return;
+    }
+    auto& calls = owners_[owner.index].calls;
+    while (!calls.empty()) {
+        cancel_call(calls.back());
+    }
+}
+
+void Scheduler::cancel(ComponentId owner, std::string_view key) {
+    if (find_work(owner) == nullptr) {
+        return;
+    }
+    auto& calls = owners_[owner.index].calls;
+    // Backwards: cancelling moves the last entry into the gap, which has been looked at already.
+    for (std::size_t i = calls.size(); i-- > 0;) {
+        if (i < calls.size() && calls_[calls[i]]->key == key) {
+            cancel_call(calls[i]);
+        }
+    }
+}
+
+bool Scheduler::is_scheduled(ComponentId owner) const {
+    const OwnerWork* work = find_work(owner);
+    return work != nullptr && !work->calls.empty();
+}
+
+bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
+    const OwnerWork* work = find_work(owner);
+    return work != nullptr &&
+           std::any_of(work->calls.begin(), work->calls.end(),
+                       [&](std::uint32_t slot) { return calls_[slot]->key == key; });
+}
+
+void Scheduler::run_due_calls() {
+    const Clock& clock = engine_.clock();
+    const double now = clock.scaled_now + kClockTolerance;
+    // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
+    const std::uint64_t serial_limit = next_serial_;
+    while (!call_queue_.empty() && call_queue_.front().due <= now) {
+        const TimeQueue::Entry entry = call_queue_.front();
+        call_queue_.pop();
+        Call& record = *calls_[entry.slot];
+        if (!record.live || record.generation != entry.generation) {
+            stale_call_entries_ -= stale_call_entries_ > 0 ? 1 : 0;
+            continue;
+        }
+        if (record.serial >= serial_limit) {
+            deferred_calls_.push_back(entry.slot);
+            continue;
+        }
+        fire(entry.slot, now);
+    }
+    for (const std::uint32_t slot : deferred_calls_) {
+        if (calls_[slot]->live) {
+            queue_call(slot);
+        }
+    }
+    deferred_calls_.clear();
+    if (stale_call_entries_ > kFewestStaleBeforeSweep &&
+        stale_call_entries_ * 2 > call_queue_.size()) {
+        call_queue_.drop_stale([this](const TimeQueue::Entry& entry) {
+            const Call& record = *calls_[entry.slot];
+            return !record.live || record.generation != entry.generation;
+        });
+        stale_call_entries_ = 0;
+    }
+}
+
+void Scheduler::fire(std::uint32_t slot, double now) {
+    Call& record = *calls_[slot];  // records never move, so this stays good through the call
+    Component* owner = engine_.resolve(record.owner);
+    if (owner == nullptr) {
+        free_call(slot);
+        return;
+    }
+    const bool repeating = record.interval >= 0.0;
+    const std::uint64_t frame = engine_.clock().frame;
+    if (record.last_frame != frame) {
+        record.last_frame = frame;
+        record.repeats_in_frame = 0;
+    }
+    if (repeating && record.repeats_in_frame >= kMostRepeatsPerFrame) {
+        record.due = now - kClockTolerance + record.interval;  // the backlog is dropped
+        deferred_calls_.push_back(slot);
+        return;
+    }
+    ++record.repeats_in_frame;
+    if (repeating) {
+        record.due += record.interval;
+    }
+    record.running = true;
+    try {
+        record.call();
+    } catch (...) {
+        engine_.report_fault(*owner, "delayed call " + in_quotes(record.key),
+                             std::current_exception());
+    }
+    record.running = false;
+    if (!record.live) {
+        free_call(slot);  // cancelled during its own call
+    } else if (!repeating) {
+        free_call(slot);
+    } else if (record.interval <= 0.0) {
+        deferred_calls_.push_back(slot);  // an interval of 0 repeats once a frame
+    } else {
+        queue_call(slot);
+    }
+}
+
+// ---- Sequences
+
+void Scheduler::start(Component& owner, Sequence sequence,
+                      std::unique_ptr<detail::SequenceMaker> maker) {
+    Sequence::Handle handle = sequence.release();
+    if (!handle) {
+        return;
+    }
+    if (refusing_ || owner.destroyed() || !owner.object().active_in_hierarchy()) {
+        handle.destroy();
+        maker.reset();
+        engine_.logger().error(std::string(owner.type_name()) + " on " +
+                               in_quotes(owner.object().path()) +
+                               " cannot start a sequence while its object is inactive");
+        return;
+    }
+    const std::uint32_t slot = take_slot(sequences_, free_sequences_);
+    Running& record = *sequences_[slot];
+    record.owner = owner.id();
+    record.serial = next_serial_++;
+    record.handle = handle;
+    record.maker = std::move(maker);
+    record.live = true;
+    record.ended = false;
+    record.running = false;
+    OwnerWork& work = work_of(record.owner);
+    record.owner_position = static_cast<std::uint32_t>(work.sequences.size());
+    work.sequences.push_back(slot);
+    resume(slot);
+}
+
+void Scheduler::stop_sequences(ComponentId owner) {
+    if (const OwnerWork* work = find_work(owner); work != nullptr) {
+        for (const std::uint32_t slot : work->sequences) {
+            end_sequence(slot);
+        }
+    }
+}
+
+void Scheduler::end_sequence(std::uint32_t slot) {
+    Running& record = *sequences_[slot];
+    if (record.live && !record.ended) {
+        record.ended = true;
+        ended_.push_back(slot);
+    }
+}
+
+void Scheduler::resume(std::uint32_t slot) {
+    Running& record = *sequences_[slot];
+    Component* owner = engine_.resolve(record.owner);
+    if (owner == nullptr) {
+        end_sequence(slot);
+        return;
+    }
+    record.running = true;
+    record.handle.resume();
+    record.running = false;
+    auto& promise = record.handle.promise();
+    if (promise.error) {
+        // The owner is destroyed at most: its memory lasts until the end of the frame.
+        engine_.report_fault(*owner, "sequence", std::exchange(promise.error, {}));
+        end_sequence(slot);
+    } else if (record.handle.done()) {
+        end_sequence(slot);
+    } else if (!record.ended) {
+        file(slot);
+    }
+}
+
+void Scheduler::file(std::uint32_t slot) {
+    const Running& record = *sequences_[slot];
+    const WaitCondition& wait = record.handle.promise().wait;
+    switch (wait.kind) {
+        case WaitCondition::Kind::scaled_time:
+            scaled_waits_.push({wait.until, record.serial, slot, record.generation});
+            return;
+        case WaitCondition::Kind::real_time:
+            real_waits_.push({wait.until, record.serial, slot, record.generation});
+            return;
+        case WaitCondition::Kind::next_frame:
+        case WaitCondition::Kind::condition:
+        case WaitCondition::Kind::load:
+            polled_.push_back({slot, record.generation});
+            return;
+    }
+}
+
+bool Scheduler::wait_is_over(const WaitCondition& wait) const {
+    const Clock& clock = engine_.clock();
+    if (clock.frame <= wait.suspended_in_frame) {
+        return false;
+    }
+    switch (wait.kind) {
+        case WaitCondition::Kind::next_frame:
+            return true;
+        case WaitCondition::Kind::scaled_time:
+            return clock.scaled_now + kClockTolerance >= wait.until;
+        case WaitCondition::Kind::real_time:
+            return clock.real_now + kClockTolerance >= wait.until;
+        case WaitCondition::Kind::condition:
+            return !wait.condition || wait.condition();
+        case WaitCondition::Kind::load:
+            return wait.load.is_done();
+    }
+    return true;
+}
+
+void Scheduler::run_sequences() {
+    const Clock& clock = engine_.clock();
+    due_.clear();
+    const auto take_due = [this](TimeQueue& queue, double now) {
+        while (!queue.empty() && queue.front().due <= now + kClockTolerance) {
+            due_.push_back({queue.front().slot, queue.front().generation});
+            queue.pop();
+        }
+    };
+    take_due(scaled_waits_, clock.scaled_now);
+    take_due(real_waits_, clock.real_now);
+    due_.insert(due_.end(), polled_.begin(), polled_.end());
+    polled_.clear();
+    // Sequences resume in the order they were started, whatever they wait for.
+    const auto serial_of = [this](const Polled& entry) {
+        const Running& record = *sequences_[entry.slot];
+        return record.generation == entry.generation ? record.serial : 0;
+    };
+    std::sort(due_.begin(), due_.end(),
+              [&](const Polled& a, const Polled& b) { return serial_of(a) < serial_of(b); });
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+        const Polled entry = due_[i];
+        Running& record = *sequences_[entry.slot];
+        if (!record.live || record.generation != entry.generation || record.ended) {
+            continue;
+        }
+        Component* owner = engine_.resolve(record.owner);
+        if (owner == nullptr) {
+            end_sequence(entry.slot);
+            continue;
+        }
+        bool over = false;
+        try {
+            over = wait_is_over(record.handle.promise().wait);
+        } catch (...) {
+            engine_.report_fault(*owner, "sequence wait", std::current_exception());
+            end_sequence(entry.slot);
+            continue;
+        }
+        if (record.ended) {
+            continue;  // the wait's own condition ended it (by destroying its owner, say)
+        }
+        if (over) {
+            resume(entry.slot);
+        } else {
+            file(entry.slot);
+        }
+    }
+    due_.clear();
+    drop_ended_sequences();
+}
+
+void Scheduler::drop_ended_sequences() {
+    if (ended_.empty()) {
+        return;
+    }
+    const std::vector<std::uint32_t> ending = std::exchange(ended_, {});
+    std::vector<Sequence::Handle> frames;
+    std::vector<std::unique_ptr<detail::SequenceMaker>> makers;
+    for (const std::uint32_t slot : ending) {
+        Running& record = *sequences_[slot];
+        if (!record.live) {
+            continue;
+        }
+        if (record.running) {
+            ended_.push_back(slot);  // it ends once it next suspends
+            continue;
+        }
+        if (record.owner.index < owners_.size() &&
+            owners_[record.owner.index].owner == record.owner) {
+            leave_list(owners_[record.owner.index].sequences, record, sequences_);
+        }
+        frames.push_back(std::exchange(record.handle, {}));
+        makers.push_back(std::move(record.maker));
+        record.live = false;
+        record.generation = next_generation(record.generation);
+        free_sequences_.push_back(slot);
+    }
+    // The scheduler is whole again before any frame goes: a local's destructor may call back in.
+    for (Sequence::Handle frame : frames) {
+        frame.destroy();
+    }
+}
+
+bool Scheduler::end_everything() {
+    bool ended_any = false;
+    for (std::uint32_t slot = 0; slot < calls_.size(); ++slot) {
+        if (calls_[slot]->live && !calls_[slot]->running) {
+            ended_any = true;
+            free_call(slot);
+        }
+    }
+    call_queue_.clear();
+    stale_call_entries_ = 0;
+    for (std::uint32_t slot = 0; slot < sequences_.size(); ++slot) {
+        if (sequences_[slot]->live) {
+            ended_any = true;
+            end_sequence(slot);
+        }
+    }
+    scaled_waits_.clear();
+    real_waits_.clear();
+    polled_.clear();
+    drop_ended_sequences();
+    return ended_any;
+}
+
+}  // namespace sortie::engine

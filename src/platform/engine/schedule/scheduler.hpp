@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/handle.hpp"
+#include "platform/engine/schedule/time_queue.hpp"
+#include "platform/engine/sequence.hpp"
+
+namespace sortie::engine {
+
+class Component;
+class Engine;
+
+/// Scheduled work: delayed and repeating calls and resumable sequences. Work is kept per owning
+/// component, so cancelling or destroying an owner costs its own work only; timed work waits in
+/// queues ordered by due time, so a frame costs what is due, not everything waiting. A fired call
+/// runs where it is stored: nothing is copied or allocated for it.
+class Scheduler {
+  public:
+    /// A repeating call due more often than the frame runs each missed call, up to this many a
+    /// frame; past that the backlog is dropped and it goes on one interval from now, so a call
+    /// faster than the frame can never fall behind without bound. An interval of 0 runs once a
+    /// frame.
+    static constexpr int kMostRepeatsPerFrame = 16;
+
+    explicit Scheduler(Engine& engine);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    /// `interval` below 0 makes a one-off delayed call. Non-finite times are refused with an
+    /// error line.
+    void schedule(Component& owner, std::string key, double delay, double interval,
+                  std::function<void()> call);
+    void cancel(ComponentId owner);
+    void cancel(ComponentId owner, std::string_view key);
+    [[nodiscard]] bool is_scheduled(ComponentId owner) const;
+    [[nodiscard]] bool is_scheduled(ComponentId owner, std::string_view key) const;
+
+    /// Runs the first step now. The maker, when there is one, lives as long as the sequence.
+    void start(Component& owner, Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
+    void stop_sequences(ComponentId owner);
+
+    /// Frame phases.
+    void run_due_calls();
+    void run_sequences();
+    /// Takes ended sequences out before their frames go, since the locals' destructors may call
+    /// back in and reach the scheduler.
+    void drop_ended_sequences();
+
+    /// Ends everything and refuses new work; for the engine's teardown. Returns false when there
+    /// was nothing left to end.
+    bool end_everything();
+    void refuse_new_work() { refusing_ = true; }
+
+  private:
+    struct Call {
+        ComponentId owner;
+        std::uint32_t generation = 1;
+        std::uint32_t owner_position = 0;
+        std::string key;
+        double due = 0.0;
+        double interval = -1.0;
+        std::uint64_t serial = 0;
+        std::uint64_t last_frame = 0;
+        int repeats_in_frame = 0;
+        bool live = false;
+        bool running = false;
+        std::function<void()> call;
+    };
+    struct Running {
+        ComponentId owner;
+        std::uint32_t generation = 1;
+        std::uint32_t owner_position = 0;
+        std::uint64_t serial = 0;
+        Sequence::Handle handle;
+        std::unique_ptr<detail::SequenceMaker> maker;
+        bool live = false;
+        bool ended = false;
+        bool running = false;
+    };
+    struct OwnerWork {
+        ComponentId owner;
+        std::vector<std::uint32_t> calls;
+        std::vector<std::uint32_t> sequences;
+    };
+    struct Polled {
+        std::uint32_t slot = 0;
+        std::uint32_t generation = 0;
+    };
+
+    OwnerWork& work_of(ComponentId owner);
+    [[nodiscard]] const OwnerWork* find_work(ComponentId owner) const;
+    static void leave_owner(std::vector<std::uint32_t>& list, std::uint32_t position,
+                            std::vector<std::unique_ptr<Call>>& calls);
+
+    void cancel_call(std::uint32_t slot);
+    void free_call(std::uint32_t slot);
+    void queue_call(std::uint32_t slot);
+    void fire(std::uint32_t slot, double now);
+
+    void end_sequence(std::uint32_t slot);
+    void resume(std::uint32_t slot);
+    /// Files a suspended sequence under the wait it is in.
+    void file(std::uint32_t slot);
+    [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
+
+    Engine& engine_;
+    bool refusing_ = false;
+    std::uint64_t next_serial_ = 1;
+
+    std::vector<std::unique_ptr<Call>> calls_;
+    std::vector<std::uint32_t> free_calls_;
+    TimeQueue call_queue_;
+    std::size_t stale_call_entries_ = 0;
+    std::vector<std::uint32_t> deferred_calls_;
+
+    std::vector<std::unique_ptr<Running>> sequences_;
+    std::vector<std::uint32_t> free_sequences_;
+    TimeQueue scaled_waits_;
+    TimeQueue real_waits_;
+    std::vector<Polled> polled_;
+    std::vector<std::uint32_t> ended_;
+    std::vector<Polled> due_;
+
+    std::vector<OwnerWork> owners_;  ///< By the owner's slot index.
+};
+
+}  // namespace sortie::engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sortie::engine {
+
+/// Work waiting for a moment on one clock, earliest first (ties in the order it was started).
+/// Most work is scheduled in time order (the same delay, asked for later), so it joins a sorted
+/// run at the back in O(1); anything earlier goes to a heap. Taking the earliest compares the two
+/// fronts. An entry names a slot and its generation: a cancelled one is simply found stale when it
+/// comes up.
+class TimeQueue {
+  public:
+    struct Entry {
+        double due = 0.0;
+        std::uint64_t serial = 0;
+        std::uint32_t slot = 0;
+        std::uint32_t generation = 0;
+    };
+
+    [[nodiscard]] bool empty() const { return run_head_ == run_.size() && heap_.empty(); }
+    [[nodiscard]] std::size_t size() const { return run_.size() - run_head_ + heap_.size(); }
+
+    void push(const Entry& entry) {
+        if (run_head_ == run_.size()) {
+            run_.clear();
+            run_head_ = 0;
+        }
+        if (run_.empty() || !earlier(entry, run_.back())) {
+            run_.push_back(entry);
+            return;
+        }
+        heap_.push_back(entry);
+        std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+
+    /// Precondition: not empty.
+    [[nodiscard]] const Entry& front() const {
+        if (heap_.empty()) {
+            return run_[run_head_];
+        }
+        if (run_head_ == run_.size() || earlier(heap_.front(), run_[run_head_])) {
+            return heap_.front();
+        }
+        return run_[run_head_];
+    }
+
+    /// Precondition: not empty.
+    void pop() {
+        if (!heap_.empty() &&
+            (run_head_ == run_.size() || earlier(heap_.front(), run_[run_head_]))) {
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            heap_.pop_back();
+            return;
+        }
+        if (++run_head_ == run_.size()) {
+            run_.clear();
+            run_head_ = 0;
+        } else if (run_head_ >= kCompactAfter && run_head_ * 2 >= run_.size()) {
+            run_.erase(run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(run_head_));
+            run_head_ = 0;
+        }
+    }
+
+    /// Drops every entry `stale` says has gone; called when cancellations pile up, so the queue
+    /// stays as large as what is really waiting.
+    template <class IsStale>
+    void drop_stale(IsStale stale) {
+        run_.erase(run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(run_head_));
+        run_head_ = 0;
+        std::erase_if(run_, stale);
+        std::erase_if(heap_, stale);
+        std::make_heap(heap_.begin(), heap_.end(), later);
+    }
+
+    void clear() {
+        run_.clear();
+        run_head_ = 0;
+        heap_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kCompactAfter = 1024;
+
+    static bool earlier(const Entry& a, const Entry& b) {
+        return a.due != b.due ? a.due < b.due : a.serial < b.serial;
+    }
+    static bool later(const Entry& a, const Entry& b) { return earlier(b, a); }
+
+    std::vector<Entry> run_;
+    std::size_t run_head_ = 0;
+    std::vector<Entry> heap_;
+};
+
+}  // namespace sortie::engine
