@@ -2,8 +2,17 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
+
+void* Component::operator new(std::size_t size) {
+    return ComponentPool::allocate(size);
+}
+
+void Component::operator delete(void* block, std::size_t size) noexcept {
+    ComponentPool::release(block, size);
+}
 
 Transform& Component::transform() const {
     return object_->transform();
@@ -14,6 +23,14 @@ void Component::set_enabled(bool enabled) {
 }
 
 void Component::describe(Fields& /*fields*/) {}
+
+void Component::on_update() {
+    object_->engine().stop_stepping(*this);
+}
+
+void Component::on_gui(Gui& /*gui*/) {
+    object_->engine().stop_gui(*this);
+}
 
 void Component::schedule(std::string key, double delay, std::function<void()> call) {
     object_->engine().scheduler().schedule(*this, std::move(key), delay, -1.0, std::move(call));

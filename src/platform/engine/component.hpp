@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ class Component {
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    // Components come from the engine's pool, so those made together lie together in memory.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* block, std::size_t size,
+                                std::align_val_t alignment) noexcept {
+        ::operator delete(block, size, alignment);
+    }
 
     [[nodiscard]] SceneObject& object() const { return *object_; }
     [[nodiscard]] Transform& transform() const;
@@ -79,12 +91,13 @@ class Component {
     virtual void on_enable() {}
     /// Before the first frame step, once.
     virtual void on_start() {}
-    virtual void on_update() { wants_update_ = false; }
+    /// Not overridden: the component leaves the frame steps after its first.
+    virtual void on_update();
     virtual void on_disable() {}
     virtual void on_destroy() {}
     virtual void on_contact(const Contact& /*contact*/) {}
     /// The immediate-mode GUI pass, after the frame's sequences.
-    virtual void on_gui(Gui& /*gui*/) { wants_gui_ = false; }
+    virtual void on_gui(Gui& gui);
 
   private:
     friend class Engine;
@@ -106,6 +119,7 @@ class Component {
     bool destroyed_ = false;
     bool wants_update_ = true;
     bool wants_gui_ = true;
+    bool is_collider_ = false;
     std::size_t update_slot_ = kNoSlot;
     std::size_t gui_slot_ = kNoSlot;
 };

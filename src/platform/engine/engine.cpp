@@ -9,6 +9,7 @@
 #include "platform/engine/field_json.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/text.hpp"
+#include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -30,6 +31,7 @@ struct RunningEngine {
 };
 
 RunningEngine& running_engine() {
+    ComponentPool::prepare();  // built first, so it goes after the engine at exit
     static RunningEngine holder;
     return holder;
 }
@@ -128,6 +130,8 @@ void Engine::tear_down() {
         auto buried_objects = std::exchange(object_graveyard_, {});
         auto buried_components = std::exchange(component_graveyard_, {});
         roots_.clear();
+        destroyed_roots_ = 0;
+        gapped_parents_.clear();
         updatables_ = {};
         gui_components_ = {};
         colliders_.clear();
@@ -240,7 +244,7 @@ ComponentId Engine::register_component(Component& component) {
 }
 
 SceneObject* Engine::resolve(ObjectId id) const {
-    if (!id || id.index >= object_slots_.size()) {
+    if (id.is_null() || id.index >= object_slots_.size()) {
         return nullptr;
     }
     const ObjectSlot& slot = object_slots_[id.index];
@@ -248,7 +252,7 @@ SceneObject* Engine::resolve(ObjectId id) const {
 }
 
 Component* Engine::resolve(ComponentId id) const {
-    if (!id || id.index >= component_slots_.size()) {
+    if (id.is_null() || id.index >= component_slots_.size()) {
         return nullptr;
     }
     const ComponentSlot& slot = component_slots_[id.index];
@@ -268,6 +272,7 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
         return;
     }
     attached.id_ = register_component(attached);
+    attached.is_collider_ = dynamic_cast<Collider*>(&attached) != nullptr;
     object.components_.push_back(std::move(component));
     if (lifecycle_held()) {
         held_components_.push_back(attached.id_);
@@ -294,8 +299,8 @@ void Engine::awaken_component(Component& component) {
 
 void Engine::go_live(Component& component) {
     component.live_ = true;
-    if (auto* collider = dynamic_cast<Collider*>(&component); collider != nullptr) {
-        colliders_.push_back(collider);
+    if (component.is_collider_) {
+        colliders_.push_back(static_cast<Collider*>(&component));
     }
     guarded(component, "on_enable", [&] { component.on_enable(); });
     if (!component.live_) {
@@ -316,8 +321,8 @@ void Engine::go_dormant(Component& component) {
     component.live_ = false;
     remove_updatable(component);
     remove_gui(component);
-    if (auto* collider = dynamic_cast<Collider*>(&component); collider != nullptr) {
-        std::erase(colliders_, collider);
+    if (component.is_collider_) {
+        std::erase(colliders_, static_cast<Collider*>(&component));
     }
     guarded(component, "on_disable", [&] { component.on_disable(); });
 }
@@ -405,7 +410,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     const bool was_in_hierarchy = object.active_in_hierarchy();
 
     auto& old_siblings = object.parent_ != nullptr ? object.parent_->children_ : roots_;
-    std::erase(old_siblings, &object);
+    std::erase(old_siblings, &object);  // moving is rare; destroying is the O(1) path
     object.parent_ = parent;
     (parent != nullptr ? parent->children_ : roots_).push_back(&object);
 
@@ -422,6 +427,11 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     }
 }
 
+void Engine::close_root_gaps() const {
+    std::erase_if(roots_, [](const SceneObject* root) { return root->destroyed_; });
+    destroyed_roots_ = 0;
+}
+
 void Engine::keep_across_loads(SceneObject& object) {
     object.root().kept_ = true;
 }
@@ -432,31 +442,47 @@ void Engine::destroy(SceneObject& object) {
     }
     SceneObject* parent = object.parent_;
     destroy_tree(object);
-    std::erase(parent != nullptr ? parent->children_ : roots_, &object);
+    // Marked only; the sibling list closes its gaps once, lazily or at the end of the frame.
+    if (parent != nullptr) {
+        if (parent->destroyed_children_++ == 0) {
+            gapped_parents_.push_back(parent->id_);
+        }
+    } else {
+        ++destroyed_roots_;
+    }
 }
 
 void Engine::destroy_tree(SceneObject& object) {
     object.destroyed_ = true;
-    for (const ComponentId id : component_ids(object)) {
-        Component* component = resolve(id);
-        if (component == nullptr) {
-            continue;
-        }
+    const auto end_component = [this](Component& component) {
+        const ComponentId id = component.id_;
         scheduler_.stop_sequences(id);
         scheduler_.cancel(id);
-        go_dormant(*component);
-        if (component->destroyed_) {
-            continue;
+        go_dormant(component);
+        if (component.destroyed_) {
+            return;
         }
-        const bool created = component->created_;
-        release_component(*component);
+        const bool created = component.created_;
+        release_component(component);
         if (created) {
-            guarded(*component, "on_destroy", [&] { component->on_destroy(); });
+            guarded(component, "on_destroy", [&] { component.on_destroy(); });
+        }
+    };
+    if (object.components_.size() == 1) {
+        end_component(*object.components_.front());
+    } else if (!object.components_.empty()) {
+        // By id: one component's on_destroy may destroy another of the same object.
+        for (const ComponentId id : component_ids(object)) {
+            if (Component* component = resolve(id); component != nullptr) {
+                end_component(*component);
+            }
         }
     }
-    for (const ObjectId id : child_ids(object)) {
-        if (SceneObject* child = resolve(id); child != nullptr && !child->destroyed_) {
-            destroy_tree(*child);
+    if (!object.children_.empty()) {
+        for (const ObjectId id : child_ids(object)) {
+            if (SceneObject* child = resolve(id); child != nullptr && !child->destroyed_) {
+                destroy_tree(*child);
+            }
         }
     }
     ObjectSlot& slot = object_slots_[object.id_.index];
@@ -527,6 +553,16 @@ void Engine::close_holes(ComponentList& list, ListSlot slot) {
     list.holes = 0;
 }
 
+void Engine::stop_stepping(Component& component) {
+    component.wants_update_ = false;
+    remove_updatable(component);
+}
+
+void Engine::stop_gui(Component& component) {
+    component.wants_gui_ = false;
+    remove_gui(component);
+}
+
 void Engine::add_updatable(Component& component) {
     if (component.wants_update_) {
         join(updatables_, component, &Component::update_slot_);
@@ -590,7 +626,7 @@ SceneObject& Engine::copy_tree(
         blank.enabled_ = component->enabled_;
         component_pairs.emplace_back(component, &blank);
     }
-    for (const SceneObject* child : original.children_) {
+    for (const SceneObject* child : original.children()) {
         if (!child->destroyed_) {
             copy_tree(*child, &copy, object_pairs, component_pairs);
         }
@@ -685,7 +721,8 @@ SceneObject* Engine::find(std::string_view name_or_path) const {
     if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
         const std::string_view root_name = name_or_path.substr(0, slash);
         for (SceneObject* root : roots_) {
-            if (root->name_ == root_name && !root->template_root_ && root->active_in_hierarchy()) {
+            if (!root->destroyed_ && root->name_ == root_name && !root->template_root_ &&
+                root->active_in_hierarchy()) {
                 SceneObject* found = root->find_child(name_or_path.substr(slash + 1));
                 if (found != nullptr && found->active_in_hierarchy()) {
                     return found;

@@ -79,8 +79,11 @@ class Engine {
     void destroy(SceneObject& object);
     void destroy(Component& component);
 
+    /// nullptr for a null or stale id.
     [[nodiscard]] SceneObject* resolve(ObjectId id) const;
     [[nodiscard]] Component* resolve(ComponentId id) const;
+    [[nodiscard]] bool is_live(ObjectId id) const { return resolve(id) != nullptr; }
+    [[nodiscard]] bool is_live(ComponentId id) const { return resolve(id) != nullptr; }
 
     // Searches: active objects only, templates never, in scene order.
     [[nodiscard]] SceneObject* find(std::string_view name_or_path) const;
@@ -112,7 +115,13 @@ class Engine {
     /// skipped.
     void for_each_object(bool include_inactive,
                          const std::function<bool(SceneObject&)>& visit) const;
-    [[nodiscard]] const std::vector<SceneObject*>& roots() const { return roots_; }
+    /// Live roots in scene order; like children(), the gaps destroyed roots leave close lazily.
+    [[nodiscard]] const std::vector<SceneObject*>& roots() const {
+        if (destroyed_roots_ > 0) {
+            close_root_gaps();
+        }
+        return roots_;
+    }
     [[nodiscard]] std::size_t object_count() const { return live_objects_; }
 
     /// While a batch is open, new objects and components wait; closing the outermost batch runs
@@ -229,6 +238,8 @@ class Engine {
     static void join(ComponentList& list, Component& component, ListSlot slot);
     static void leave(ComponentList& list, Component& component, ListSlot slot);
     static void close_holes(ComponentList& list, ListSlot slot);
+    void stop_stepping(Component& component);
+    void stop_gui(Component& component);
     void add_updatable(Component& component);
     void remove_updatable(Component& component);
     void add_gui(Component& component);
@@ -265,7 +276,11 @@ class Engine {
     std::vector<std::uint32_t> free_component_slots_;
     std::vector<std::uint32_t>
         freed_component_slots_;  ///< Reusable after this frame's reclamation.
-    std::vector<SceneObject*> roots_;
+    void close_root_gaps() const;
+    mutable std::vector<SceneObject*> roots_;
+    mutable std::size_t destroyed_roots_ = 0;
+    /// Objects a child was destroyed under this frame, for the end-of-frame compaction.
+    std::vector<ObjectId> gapped_parents_;
     std::size_t live_objects_ = 0;
 
     int construction_depth_ = 0;

@@ -106,9 +106,6 @@ void Engine::run_frame_steps() {
             continue;
         }
         guarded(*component, "on_update", [component] { component->on_update(); });
-        if (!component->wants_update_ && component->update_slot_ == i) {
-            remove_updatable(*component);
-        }
     }
 }
 
@@ -165,9 +162,6 @@ void Engine::run_gui_pass() {
             continue;
         }
         guarded(*component, "on_gui", [&] { component->on_gui(gui_); });
-        if (!component->wants_gui_ && component->gui_slot_ == i) {
-            remove_gui(*component);
-        }
     }
     gui_.end_pass();
 }
@@ -191,6 +185,16 @@ void Engine::reclaim() {
     close_holes(updatables_, &Component::update_slot_);
     close_holes(gui_components_, &Component::gui_slot_);
     scheduler_.drop_ended_sequences();
+    // Sibling lists let go of destroyed objects before those are freed.
+    if (destroyed_roots_ > 0) {
+        close_root_gaps();
+    }
+    for (const ObjectId id : gapped_parents_) {
+        if (const SceneObject* parent = resolve(id); parent != nullptr) {
+            (void)parent->children();
+        }
+    }
+    gapped_parents_.clear();
     for (const auto& object : object_graveyard_) {
         free_object_slots_.push_back(object->id_.index);
     }

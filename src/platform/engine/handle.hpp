@@ -4,23 +4,24 @@
 
 namespace sortie::engine {
 
-/// Generational id of a scene object: null when the generation is zero, stale once the object is
-/// destroyed.
-struct ObjectId {
+/// Generational id of something the engine owns. Null when the generation is zero (never set);
+/// a set id goes stale once its target is destroyed. Whether it is still live is the engine's to
+/// say (`Engine::is_live`), never the id's.
+template <class Tag>
+struct Id {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
 
-    explicit operator bool() const { return generation != 0; }
-    friend bool operator==(const ObjectId&, const ObjectId&) = default;
+    [[nodiscard]] constexpr bool is_null() const { return generation == 0; }
+    /// Set, which is not the same as live.
+    explicit constexpr operator bool() const { return !is_null(); }
+    friend constexpr bool operator==(const Id&, const Id&) = default;
 };
 
-/// Generational id of a component, with the same rules as ObjectId.
-struct ComponentId {
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;
+struct ObjectTag;
+struct ComponentTag;
 
-    explicit operator bool() const { return generation != 0; }
-    friend bool operator==(const ComponentId&, const ComponentId&) = default;
-};
+using ObjectId = Id<ObjectTag>;
+using ComponentId = Id<ComponentTag>;
 
 }  // namespace sortie::engine

@@ -5,11 +5,11 @@
 namespace sortie::engine {
 
 SceneObject* resolve_object(ObjectId id) {
-    return id ? Engine::current().resolve(id) : nullptr;
+    return id.is_null() ? nullptr : Engine::current().resolve(id);
 }
 
 Component* resolve_component(ComponentId id) {
-    return id ? Engine::current().resolve(id) : nullptr;
+    return id.is_null() ? nullptr : Engine::current().resolve(id);
 }
 
 void throw_missing_reference(const char* what) {

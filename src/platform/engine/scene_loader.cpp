@@ -53,7 +53,7 @@ LoadOperation Engine::load_scene_in_background(std::string_view name) {
 }
 
 void Engine::replace_scene(const std::string& scene) {
-    const std::vector<SceneObject*> old_roots = roots_;
+    const std::vector<SceneObject*> old_roots = roots();
     for (SceneObject* root : old_roots) {
         if (!root->destroyed_ && !root->kept_) {
             destroy(*root);

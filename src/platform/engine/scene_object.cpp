@@ -30,6 +30,11 @@ SceneObject::SceneObject(Engine& engine, ObjectId id, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::close_gaps() const {
+    std::erase_if(children_, [](const SceneObject* child) { return child->destroyed_; });
+    destroyed_children_ = 0;
+}
+
 bool SceneObject::active_in_hierarchy() const {
     for (const SceneObject* at = this; at != nullptr; at = at->parent_) {
         if (!at->active_self_ || at->destroyed_ || at->template_root_) {
@@ -60,7 +65,8 @@ SceneObject& SceneObject::root() {
 }
 
 SceneObject* SceneObject::child(std::size_t index) const {
-    return index < children_.size() ? children_[index] : nullptr;
+    const auto& live = children();
+    return index < live.size() ? live[index] : nullptr;
 }
 
 void SceneObject::set_parent(SceneObject* parent, bool keep_world_placement) {
@@ -74,7 +80,7 @@ SceneObject* SceneObject::find_child(std::string_view path) const {
         const std::string_view name = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         const SceneObject* next = nullptr;
-        for (const SceneObject* child : at->children_) {
+        for (const SceneObject* child : at->children()) {
             if (child->name_ == name) {
                 next = child;
                 break;

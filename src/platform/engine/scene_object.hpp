@@ -60,8 +60,15 @@ class SceneObject {
 
     [[nodiscard]] SceneObject* parent() const { return parent_; }
     [[nodiscard]] SceneObject& root();
-    [[nodiscard]] const std::vector<SceneObject*>& children() const { return children_; }
-    [[nodiscard]] std::size_t child_count() const { return children_.size(); }
+    /// Live children in order. Destroying a child only marks it; the list closes the gap the next
+    /// time it is asked for (or at the end of the frame), so destroying costs nothing in siblings.
+    [[nodiscard]] const std::vector<SceneObject*>& children() const {
+        if (destroyed_children_ > 0) {
+            close_gaps();
+        }
+        return children_;
+    }
+    [[nodiscard]] std::size_t child_count() const { return children().size(); }
     /// nullptr when out of range.
     [[nodiscard]] SceneObject* child(std::size_t index) const;
     /// Re-parents this object, appended after the new parent's children. nullptr makes it a root.
@@ -120,7 +127,7 @@ class SceneObject {
         if (T* own = get_component<T>(); own != nullptr) {
             return own;
         }
-        for (SceneObject* child : children_) {
+        for (SceneObject* child : children()) {
             if (T* found = child->get_component_in_children<T>(include_inactive);
                 found != nullptr) {
                 return found;
@@ -146,6 +153,7 @@ class SceneObject {
     friend class Engine;
 
     SceneObject(Engine& engine, ObjectId id, std::string name);
+    void close_gaps() const;
     void attach(std::unique_ptr<Component> component, std::string_view type_name,
                 std::unique_ptr<Component> (*make_blank)());
 
@@ -159,7 +167,9 @@ class SceneObject {
     bool template_root_ = false;
     Transform transform_;
     SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
+    // Mutable: closing the gaps destroyed children leave changes no visible state.
+    mutable std::vector<SceneObject*> children_;
+    mutable std::size_t destroyed_children_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

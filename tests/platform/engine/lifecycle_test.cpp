@@ -139,6 +139,27 @@ TEST_F(LifecycleTest, DestroyedObjectTestsAsNotSetInTheSameFrame) {
     EXPECT_EQ(engine().object_count(), 0U);
 }
 
+TEST_F(LifecycleTest, DestroyedSiblingsLeaveTheirListsAtOnceAndTheOrderHolds) {
+    SceneObject& parent = engine().create_object("Parent");
+    std::vector<SceneObject*> children;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        children.push_back(&engine().create_object(name, &parent));
+    }
+    SceneObject& first_root = engine().create_object("First");
+    SceneObject& last_root = engine().create_object("Last");
+    engine().destroy(*children[1]);
+    engine().destroy(*children[3]);
+    engine().destroy(first_root);
+    const std::vector<SceneObject*> expected{children[0], children[2]};
+    EXPECT_EQ(parent.children(), expected);
+    EXPECT_EQ(parent.child(1), children[2]);
+    EXPECT_EQ(engine().roots(), (std::vector<SceneObject*>{&parent, &last_root}));
+    engine().destroy(*children[0]);
+    engine().step();
+    EXPECT_EQ(parent.children(), (std::vector<SceneObject*>{children[2]}));
+    EXPECT_EQ(engine().find("Parent/C"), children[2]);
+}
+
 TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {
     struct SelfRemover : Component {
         int steps = 0;
