@@ -459,7 +459,7 @@ def enemy_template(name, hit_points, speed, damage):
         comp("EnemyDamage", hit_points=hit_points, fifty=f"@{name}/Fifty", body_removal_delay=3.0),
         comp("EnemyAI", move_speed=speed, attack_damage=damage, attack_range=1.8,
              attack_interval=1.0, sight_range=60.0),
-        comp("MinimapItem"),
+        comp("MinimapItem", marker="enemy_dot"),
     ], [
         obj("Body", children=parts),
         obj("Wreck", active=False),
@@ -589,7 +589,8 @@ def gameplay():
         button("AutoShot", "Auto fire", 1100, 440, 140, 60, [press(gc, "autoshoting", gc)]),
         button("NotAutoShot", "Single fire", 1100, 440, 140, 60, [press(gc, "noauto", gc)],
                active=False),
-        obj("Minimap", [rect(1040, 100, 200, 200), comp("Image", sprite="minimap")], active=False),
+        obj("Minimap", [rect(1040, 100, 200, 200), comp("Image", sprite="minimap"),
+                        comp("Minimap", center="Players/Soldier", range=40.0)], active=False),
     ])
     objects = [
         obj("GameController", [controller], tag="GameController"),
@@ -694,7 +695,8 @@ def gameplay():
         enemy_template("Grunt", 120.0, 3.2, 11.0),
         enemy_template("Brute", 280.0, 2.6, 18.0),
         enemy_template("Scout", 80.0, 4.5, 7.0),
-        obj("HealthPickup", [comp("HealthPickup", amount=40.0, radius=1.5)]),
+        obj("HealthPickup", [comp("HealthPickup", amount=40.0, radius=1.5),
+                             comp("MinimapItem", marker="health_dot", color=[0.2, 0.9, 0.3, 1])]),
         *[layout_template(n) for n in range(1, LEVELS + 1)],
     ]
     return {"objects": objects, "templates": templates}
