@@ -1,7 +1,5 @@
 #include "core/save_load.hpp"
 
-#include <chrono>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -53,34 +51,12 @@ bool has_data_directory(std::string_view operation) {
     return true;
 }
 
-std::string utc_timestamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-/// Copies the bytes of an unreadable save file to a name of their own beside it. Returns that name,
-/// or nullopt with the reason in `problem`.
-std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path,
-                                                std::string_view bytes, std::string& problem) {
-    const std::string stem = path.filename().string() + ".unreadable-" + utc_timestamp();
-    constexpr int kAttempts = 100;
+/// Moves the save file to a name of its own beside it, for the player to recover. Returns that
+/// name, or nullopt with the reason in `problem`.
+std::optional<std::filesystem::path> keep_aside(const std::string& path, std::string_view label,
+                                                std::string& problem) {
     try {
-        for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-            std::filesystem::path aside = path;
-            aside.replace_filename(attempt == 1 ? stem : stem + "-" + std::to_string(attempt));
-            // A dangling link counts as taken: writing would replace it.
-            std::error_code ignored;
-            if (std::filesystem::exists(std::filesystem::symlink_status(aside, ignored))) {
-                continue;
-            }
-            storage::write_file_atomic(aside, bytes);
-            return aside;
-        }
-        problem = "every name tried beside it is taken";
+        return storage::keep_aside(path, label);
     } catch (const std::exception& error) {
         problem = error.what();
     }
@@ -147,29 +123,53 @@ void SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
     save_file_held_back = false;
     try {
-        const std::optional<std::string> bytes = storage::read_file(path);
-        if (!bytes) {
+        storage::remove_stray_temporaries(path);
+    } catch (const std::exception& error) {
+        engine::Log::error(std::string("Stray temporary save files could not be removed: ") +
+                           error.what());
+    }
+    try {
+        std::optional<std::string> bytes;
+        std::string problem;
+        bool readable = true;
+        try {
+            bytes = storage::read_file(path, kMaxSaveFileBytes);
+        } catch (const storage::FileTooLarge&) {
+            readable = false;
+            problem = "it is larger than the " + std::to_string(kMaxSaveFileBytes) +
+                      " bytes a save file may hold";
+        }
+        if (readable && !bytes) {
             engine::Log::info("New Game Creation Successful --> " + path);
             SaveProgress();
             return;
         }
-        std::string problem;
-        const bool readable = read_record(*bytes, *SaveData::Instance, problem);
-        if (!readable) {
+        readable = readable && read_record(*bytes, *SaveData::Instance, problem);
+        const bool modified =
+            readable && digest_of(*SaveData::Instance) != SaveData::Instance->hashOfSaveData;
+        if (!readable || modified) {
             std::string aside_problem;
-            const auto aside = keep_aside(path, *bytes, aside_problem);
+            const auto aside =
+                keep_aside(path, readable ? "modified" : "unreadable", aside_problem);
             if (!aside) {
                 save_file_held_back = true;
                 engine::Log::error(
-                    "Save file " + path + " is unreadable (" + problem +
-                    ") and could not be kept aside (" + aside_problem +
+                    "Save file " + path + " is " +
+                    (readable ? std::string("modified") : "unreadable (" + problem + ")") +
+                    " and could not be kept aside (" + aside_problem +
                     "); it is left as it is and this session starts from the defaults");
+                SaveData::Instance = std::make_unique<SaveData>();
                 return;
             }
-            engine::Log::error("Save file " + path + " is unreadable (" + problem +
-                               "); its contents were kept in " + aside->string());
-        }
-        if (!readable || digest_of(*SaveData::Instance) != SaveData::Instance->hashOfSaveData) {
+            if (readable) {
+                engine::Log::info("Save file " + path +
+                                  " does not match its digest; its contents "
+                                  "were kept in " +
+                                  aside->string());
+            } else {
+                engine::Log::error("Save file " + path + " is unreadable (" + problem +
+                                   "); its contents were kept in " + aside->string());
+            }
             reset_to_new_game();
         }
         engine::Log::info("Game Load Successful --> " + path);
@@ -178,6 +178,10 @@ void SaveLoad::LoadProgress() {
         engine::Log::error("Save file " + path + " could not be read (" + error.what() +
                            "); it is left as it is and this session starts from the defaults");
     }
+}
+
+bool SaveLoad::HeldBack() {
+    return save_file_held_back;
 }
 
 void SaveLoad::DeleteProgress() {
@@ -198,12 +202,15 @@ SaveInspection SaveLoad::Inspect(const std::filesystem::path& path) {
     inspection.path = path;
     std::optional<std::string> bytes;
     try {
-        bytes = storage::read_file(path);
+        bytes = storage::read_file(path, kMaxSaveFileBytes);
     } catch (const std::exception& error) {
         std::error_code ignored;
-        inspection.exists = std::filesystem::exists(path, ignored);
+        inspection.exists = std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
         if (inspection.exists) {
             inspection.verified = false;
+            // An over-large file is kept aside like any unreadable one; anything else that
+            // cannot be read stops the next start-up.
+            inspection.blocked = dynamic_cast<const storage::FileTooLarge*>(&error) == nullptr;
         }
         inspection.problem = error.what();
         return inspection;

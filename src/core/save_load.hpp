@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ namespace sortie::core {
 /// The save file's name inside the application's data directory.
 inline constexpr std::string_view kSaveFileName = "SavedGame.json";
 
+/// A save is well under 1 KiB; anything this large is not one of ours, and reading it whole on
+/// every start would cost the player memory and time.
+inline constexpr std::size_t kMaxSaveFileBytes = 64 * 1024;
+
 /// What a save file holds, read without changing anything.
 struct SaveInspection {
     std::filesystem::path path;
@@ -24,6 +29,9 @@ struct SaveInspection {
     std::optional<storage::Json> record;
     /// Why the file cannot be read or loaded; empty when it can.
     std::string problem;
+    /// Something is at the path that the game can neither read nor keep aside (a directory, a
+    /// file it may not read), so a start-up cannot load progress and saves nothing over it.
+    bool blocked = false;
 };
 
 /// Reads and writes SaveData::Instance as "SavedGame.json" in the application's data directory.
@@ -44,9 +52,12 @@ class SaveLoad {
     /// Writes the current record with a fresh digest, replacing the file in one step.
     static void SaveProgress();
     /// Loads the file into the current record and checks its digest. A missing file starts a new
-    /// game; a modified or unreadable one resets the progress (an unreadable one is kept aside
-    /// first).
+    /// game; a modified or unreadable one is kept aside under a name of its own, then the progress
+    /// is reset. Removes temporary files that killed saves left behind.
     static void LoadProgress();
+    /// True when the last load found a file it could neither read nor keep aside: the session
+    /// runs on the defaults and nothing is saved over that file.
+    [[nodiscard]] static bool HeldBack();
     static void DeleteProgress();
 
     /// Reads the file at `path` and checks its digest as LoadProgress does, but never writes,

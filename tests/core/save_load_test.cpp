@@ -49,6 +49,14 @@ std::string replace_once(std::string text, const std::string& from, const std::s
     return text;
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 class SaveFileTest : public testing::FreshEngineTest {
   protected:
     void SetUp() override {
@@ -131,19 +139,29 @@ TEST_F(SaveFileTest, FreshInstallWritesANewGameThatTheNextLoadAccepts) {
     EXPECT_EQ(read_text(save_path()), written);
 }
 
-TEST_F(SaveFileTest, HandEditResetsEveryFieldAndRewritesTheFile) {
+TEST_F(SaveFileTest, HandEditIsKeptAsideThenEveryFieldIsReset) {
     save_progress(5);
-    write_text(save_path(), replace_once(read_text(save_path()), "\"Level2\": 5", "\"Level2\": 9"));
+    const std::string edited =
+        replace_once(read_text(save_path()), "\"Level2\": 5", "\"Level2\": 9");
+    write_text(save_path(), edited);
 
     load_fresh();
 
-    EXPECT_THAT(log_lines(), ElementsAre(kResetLine, success_line()));
+    const std::vector<std::string> names = listing();
+    ASSERT_EQ(names.size(), 2U);
+    EXPECT_EQ(names[0], "SavedGame.json");
+    EXPECT_THAT(names[1], MatchesRegex("SavedGame\\.json\\.modified-[0-9]{8}T[0-9]{6}Z"));
+    EXPECT_EQ(read_text(dir_ / names[1]), edited);
+    EXPECT_THAT(log_lines(), ElementsAre("[info] Save file " + save_path().string() +
+                                             " does not match its digest; its contents were "
+                                             "kept in " +
+                                             (dir_ / names[1]).string(),
+                                         kResetLine, success_line()));
     expect_defaults(*SaveData::Instance);
     const SaveInspection rewritten = SaveLoad::Inspect(save_path());
     EXPECT_EQ(rewritten.verified, std::optional<bool>(true));
     ASSERT_TRUE(rewritten.record);
     EXPECT_EQ((*rewritten.record)["Level2"], 1);
-    EXPECT_THAT(listing(), ElementsAre("SavedGame.json"));
 }
 
 TEST_F(SaveFileTest, LayoutOfTheFileDoesNotMatter) {
@@ -154,6 +172,8 @@ TEST_F(SaveFileTest, LayoutOfTheFileDoesNotMatter) {
     const std::vector<Case> cases{
         {"two-space indent", [](const auto& json) { return json.dump(2); }},
         {"one line", [](const auto& json) { return json.dump(); }},
+        {"padded to near the size limit",
+         [](const auto& json) { return json.dump(4) + std::string(60'000, ' '); }},
         {"members reversed",
          [](const auto& json) {
              nlohmann::ordered_json reversed = nlohmann::ordered_json::object();
@@ -210,7 +230,12 @@ TEST_F(SaveFileTest, RemovedDigestCountsAsModified) {
 
     load_fresh();
 
-    EXPECT_THAT(log_lines(), ElementsAre(kResetLine, success_line()));
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_THAT(lines[0], StartsWith("[info] Save file "));
+    EXPECT_THAT(lines[0], HasSubstr("SavedGame.json.modified-"));
+    EXPECT_EQ(lines[1], kResetLine);
+    EXPECT_EQ(lines[2], success_line());
     expect_defaults(*SaveData::Instance);
 }
 
@@ -247,6 +272,8 @@ TEST_F(SaveFileTest, DigestMatchesAnOutsideSha256OfTheRecordText) {
 }
 
 TEST_F(SaveFileTest, UnreadableFileIsKeptAsideThenReset) {
+    load_fresh();
+    const std::string valid_save = read_text(save_path());
     const std::vector<std::string> unreadable{
         "{ \"Level\": 3,",          // cut short
         "[1, 2, 3]",                // not an object
@@ -257,6 +284,10 @@ TEST_F(SaveFileTest, UnreadableFileIsKeptAsideThenReset) {
         "{\"Locked\": 1}",
         "{\"hashOfSaveData\": null}",
         "{\"Level\": [[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]}",
+        std::string(100'000, '[') + std::string(100'000, ']'),  // used to overflow the stack
+        "{\"Level\": 9999, \"Level\": 5}",                      // which one counts?
+        valid_save + std::string(1, '\0') + "garbage",          // the parser stopped at NUL
+        "{\"Coins\": [" + repeated("1,", 40'000) + "1]}",       // past the size limit
     };
     for (const std::string& bytes : unreadable) {
         fs::remove_all(dir_.path());
@@ -280,6 +311,17 @@ TEST_F(SaveFileTest, UnreadableFileIsKeptAsideThenReset) {
         expect_defaults(*SaveData::Instance);
         EXPECT_EQ(SaveLoad::Inspect(save_path()).verified, std::optional<bool>(true)) << bytes;
     }
+}
+
+TEST_F(SaveFileTest, LoadingSweepsTemporariesThatKilledSavesLeft) {
+    save_progress();
+    write_text(dir_ / ".SavedGame.json.tmp-0123456789abcdef", "{\"Level\": ");
+    write_text(dir_ / ".SavedGame.json.tmp-fedcba9876543210", "");
+
+    load_fresh();
+
+    EXPECT_THAT(listing(), ElementsAre("SavedGame.json"));
+    EXPECT_THAT(log_lines(), ElementsAre(success_line()));
 }
 
 TEST_F(SaveFileTest, KeptAsideFilesNeverOverwriteOneAnother) {

@@ -1,13 +1,19 @@
 #include "platform/storage/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <system_error>
+#include <vector>
 
 #include "platform/storage/storage_error.hpp"
 
@@ -96,14 +102,16 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
+std::string temp_prefix(const fs::path& target_name) {
+    return "." + target_name.string() + ".tmp-";
+}
+
 std::string temp_name(const fs::path& target_name) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::random_device random;
     const std::uint64_t bits =
         (static_cast<std::uint64_t>(random()) << 32) ^ static_cast<std::uint64_t>(random());
-    std::string name(1, '.');
-    name += target_name.string();
-    name += ".tmp-";
+    std::string name = temp_prefix(target_name);
     for (int shift = 60; shift >= 0; shift -= 4) {
         name += kHex[(bits >> shift) & 0xF];
     }
@@ -128,7 +136,7 @@ int sync_directory(const fs::path& dir) {
 
 }  // namespace
 
-std::optional<std::string> read_file(const fs::path& path) {
+std::optional<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
     // O_NONBLOCK keeps a FIFO from blocking the open; it does nothing for regular files.
     const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -151,12 +159,26 @@ std::optional<std::string> read_file(const fs::path& path) {
         throw StorageError("cannot read '" + path.string() + "': not a regular file");
     }
 
+    const auto too_large = [&] {
+        return FileTooLarge("cannot read '" + path.string() + "': it holds more than " +
+                            std::to_string(max_bytes) + " bytes");
+    };
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > max_bytes) {
+        throw too_large();
+    }
     // One byte of slack so the read that reports end-of-file needs no reallocation.
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::string bytes(size + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            bytes.resize(bytes.size() * 2);  // the file grew since fstat
+            if (used > max_bytes) {
+                throw too_large();  // it grew since fstat
+            }
+            // Room for one byte past the limit, which is how a file that grew is noticed.
+            const std::size_t cap =
+                max_bytes < std::numeric_limits<std::size_t>::max() ? max_bytes + 1 : max_bytes;
+            bytes.resize(std::min(bytes.size() * 2, cap));
         }
         const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
@@ -194,6 +216,9 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
     }
     Fd file(fd);
     TempFileGuard guard(temp);  // destroyed before `file`: unlinks, then the descriptor closes
+    // Held until the rename, so remove_stray_temporaries() knows this writer is alive.
+    // A file system without locks only loses that protection.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     if (const int err = write_all(fd, bytes); err != 0) {
         throw os_error("write", path, err);
@@ -201,13 +226,13 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
     if (const int err = fsync_retrying(fd); err != 0) {
         throw os_error("flush to disk", path, err);
     }
-    if (const int err = file.close(); err != 0) {
-        throw os_error("close", path, err);
-    }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         throw os_error("replace", path, errno);
     }
     guard.dismiss();
+    if (const int err = file.close(); err != 0) {
+        throw os_error("close after replacing", path, err);
+    }
 
     if (const int err = sync_directory(dir); err != 0) {
         throw os_error("flush the directory after replacing", path, err);
@@ -238,6 +263,150 @@ bool delete_file(const fs::path& path) {
         throw os_error("flush the directory after deleting", path, err);
     }
     return true;
+}
+
+std::size_t remove_stray_temporaries(const fs::path& path) {
+    if (!path.has_filename()) {
+        return 0;
+    }
+    const fs::path dir = directory_of(path);
+    const std::string prefix = temp_prefix(path.filename());
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(prefix)) {
+            candidates.push_back(it->path());
+        }
+    }
+    if (ec) {
+        throw StorageError("cannot list '" + dir.string() + "': " + ec.message());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& candidate : candidates) {
+        const int fd = open_retrying(candidate.c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            continue;  // gone meanwhile, or not a plain file of ours
+        }
+        Fd handle(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            continue;  // its writer is still at work
+        }
+        if (::unlink(candidate.c_str()) != 0) {
+            if (errno == ENOENT) {
+                continue;  // renamed into place meanwhile
+            }
+            throw os_error("remove the stray temporary file", candidate, errno);
+        }
+        ++removed;
+    }
+    if (removed > 0) {
+        if (const int err = sync_directory(dir); err != 0) {
+            throw os_error("flush the directory after cleaning", dir, err);
+        }
+    }
+    return removed;
+}
+
+void create_private_file(const fs::path& path) {
+    int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return;
+        }
+        throw os_error("create", path, errno);
+    }
+    Fd file(fd);
+    // The umask may only take bits away, but say exactly what is meant.
+    if (::fchmod(fd, 0600) != 0) {
+        throw os_error("set mode 0600 on", path, errno);
+    }
+}
+
+std::string utc_timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+namespace {
+
+/// rename() that fails with EEXIST instead of replacing `to`.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // The file system cannot rename without replacing; a hard link refuses a taken name too.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(to.c_str());
+        return err;
+    }
+    return 0;
+}
+
+bool name_taken(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+fs::path keep_aside(const fs::path& path, std::string_view label,
+                    std::span<const std::string_view> companions) {
+    if (!path.has_filename()) {
+        throw StorageError("cannot keep '" + path.string() + "' aside: it does not name a file");
+    }
+    const std::string stem =
+        path.filename().string() + "." + std::string(label) + "-" + utc_timestamp();
+    constexpr int kAttempts = 100;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        fs::path aside = path;
+        aside.replace_filename(attempt == 1 ? stem : stem + "-" + std::to_string(attempt));
+        bool free = !name_taken(aside);
+        for (const std::string_view suffix : companions) {
+            free = free && !name_taken(aside.string() + std::string(suffix));
+        }
+        if (!free) {
+            continue;
+        }
+        for (const std::string_view suffix : companions) {
+            const fs::path companion = path.string() + std::string(suffix);
+            if (name_taken(companion)) {
+                if (const int err =
+                        rename_no_replace(companion, aside.string() + std::string(suffix));
+                    err != 0 && err != ENOENT) {
+                    throw os_error("move aside", companion, err);
+                }
+            }
+        }
+        const int err = rename_no_replace(path, aside);
+        if (err == EEXIST) {
+            continue;  // taken meanwhile
+        }
+        if (err != 0) {
+            throw os_error("move aside", path, err);
+        }
+        if (const int sync_err = sync_directory(directory_of(path)); sync_err != 0) {
+            throw os_error("flush the directory after moving aside", path, sync_err);
+        }
+        return aside;
+    }
+    throw StorageError("cannot keep '" + path.string() +
+                       "' aside: every name tried beside it is taken");
 }
 
 }  // namespace sortie::storage

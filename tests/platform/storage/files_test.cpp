@@ -1,7 +1,9 @@
 #include "platform/storage/files.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "file_size_limit.hpp"
 #include "platform/storage/storage_error.hpp"
@@ -18,7 +21,9 @@ namespace sortie::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 class StorageFiles : public test::TempDirTest {};
 
@@ -203,6 +208,69 @@ TEST_F(StorageFiles, DeleteOfDirectoryThrows) {
     fs::create_directory(dir() / "sub");
     EXPECT_THROW(delete_file(dir() / "sub"), StorageError);
     EXPECT_TRUE(fs::is_directory(dir() / "sub"));
+}
+
+TEST_F(StorageFiles, ReadWithALimitRefusesLargerFilesWithoutReadingThem) {
+    put(dir() / "save", std::string(100, 'x'));
+    EXPECT_EQ(read_file(dir() / "save", 100), std::string(100, 'x'));
+    try {
+        (void)read_file(dir() / "save", 99);
+        FAIL() << "expected FileTooLarge";
+    } catch (const FileTooLarge& e) {
+        EXPECT_THAT(e.what(), HasSubstr("more than 99 bytes"));
+    }
+}
+
+TEST_F(StorageFiles, StrayTemporariesOfDeadWritersAreRemovedLiveOnesKept) {
+    const fs::path target = dir() / "save.json";
+    put(target, "kept");
+    put(dir() / ".save.json.tmp-00000000deadbeef", "torn");
+    put(dir() / ".save.json.tmp-00000000cafef00d", "in progress");
+    put(dir() / ".other.json.tmp-00000000deadbeef", "someone else's");
+    // A writer that is still at work holds a lock on its temporary.
+    const int live = ::open((dir() / ".save.json.tmp-00000000cafef00d").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    EXPECT_EQ(remove_stray_temporaries(target), 1U);
+    EXPECT_THAT(listing(), ElementsAre(".other.json.tmp-00000000deadbeef",
+                                       ".save.json.tmp-00000000cafef00d", "save.json"));
+    ::close(live);
+    EXPECT_EQ(remove_stray_temporaries(target), 1U);
+    EXPECT_EQ(remove_stray_temporaries(target), 0U);
+    EXPECT_EQ(slurp(target), "kept");
+}
+
+TEST_F(StorageFiles, KeepAsideMovesTheFileAndItsCompanionsUnderAFreshName) {
+    const fs::path store = dir() / "prefs.db";
+    constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
+    std::vector<fs::path> kept;
+    for (const std::string bytes : {"first", "second"}) {
+        put(store, bytes);
+        put(store.string() + "-wal", bytes + " wal");
+        kept.push_back(keep_aside(store, "unreadable", kCompanions));
+        EXPECT_FALSE(fs::exists(store));
+        EXPECT_FALSE(fs::exists(store.string() + "-wal"));
+        EXPECT_EQ(slurp(kept.back()), bytes);
+        EXPECT_EQ(slurp(kept.back().string() + "-wal"), bytes + " wal");
+    }
+    EXPECT_THAT(kept[0].filename().string(),
+                MatchesRegex("prefs\\.db\\.unreadable-[0-9]{8}T[0-9]{6}Z"));
+    EXPECT_NE(kept[0], kept[1]);  // the second never replaces the first, even within a second
+    EXPECT_THROW((void)keep_aside(store, "unreadable"), StorageError);  // nothing to move
+}
+
+TEST_F(StorageFiles, CreatePrivateFileIgnoresTheUmaskAndLeavesExistingFiles) {
+    const mode_t previous = ::umask(0);
+    create_private_file(dir() / "log");
+    ::umask(previous);
+    EXPECT_EQ(mode_of(dir() / "log"), 0600U);
+    EXPECT_EQ(slurp(dir() / "log"), "");
+
+    put(dir() / "log", "lines");
+    create_private_file(dir() / "log");
+    EXPECT_EQ(slurp(dir() / "log"), "lines");
+    EXPECT_THROW(create_private_file(dir() / "missing" / "log"), StorageError);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace sortie::storage {
 namespace {
@@ -81,6 +82,54 @@ TEST(StorageJson, InvalidTextGivesNulloptAndTheParserMessage) {
 
     EXPECT_EQ(parse_json("{} trailing"), std::nullopt);  // no error pointer: still no throw
     EXPECT_EQ(parse_json("\xff"), std::nullopt);
+}
+
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(StorageJson, NestingUpToTheLimitParsesAndDeeperIsAParseError) {
+    const auto deepest = parse_json(nested_arrays(kMaxJsonDepth));
+    ASSERT_TRUE(deepest.has_value());
+    EXPECT_EQ(parse_json(render_json(*deepest)), deepest);  // copying and rendering it is safe too
+
+    // A million levels used to overflow the stack in the parse and the copy after it.
+    for (const std::size_t depth : {kMaxJsonDepth + 1, std::size_t{1'000'000}}) {
+        std::string error;
+        EXPECT_EQ(parse_json(nested_arrays(depth), &error), std::nullopt) << depth;
+        EXPECT_THAT(error, HasSubstr("nested more than 512 levels deep"));
+    }
+    std::string objects;
+    for (std::size_t i = 0; i <= kMaxJsonDepth; ++i) {
+        objects += "{\"a\":";
+    }
+    objects += "1" + std::string(kMaxJsonDepth + 1, '}');
+    EXPECT_EQ(parse_json(objects), std::nullopt);
+}
+
+TEST(StorageJson, TextThatIsNotOneWholeValueIsRefused) {
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {std::string("{\"a\": 1}\0garbage", 17), "a NUL byte at offset 8"},
+        {std::string("{\"a\": 1}\0", 9), "a NUL byte at offset 8"},
+        {std::string("{\"a\": \"x\0y\"}", 13), "a NUL byte at offset 8"},
+        {"{\"a\": 1} {\"a\": 2}", "parse error"},
+        {R"({"Level": 9999, "Level": 5})", "the member \"Level\" appears twice in one object"},
+        {R"({"a": {"b": 1, "c": 2, "b": 3}})", "the member \"b\" appears twice"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(parse_json(c.text, &error), std::nullopt) << c.text;
+        EXPECT_THAT(error, HasSubstr(c.reason)) << c.text;
+    }
+    // The same name in sibling objects is not a duplicate.
+    const auto siblings = parse_json(R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}, "a": 4}])");
+    ASSERT_TRUE(siblings.has_value());
+    EXPECT_EQ((*siblings)[2]["a"], 4);
+    EXPECT_EQ((*siblings)[2].begin().key(), "b");
 }
 
 }  // namespace
