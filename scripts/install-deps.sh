@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running Sortie needs on Debian. Safe to run again: with everything
-# present it changes nothing.
+# present it changes nothing. With --fuzz it also installs clang and its fuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core zlib1g-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
