@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <thread>
 #include <utility>
 
+#include "platform/storage/files.hpp"
 #include "platform/storage/storage_error.hpp"
 
 namespace sortie::storage {
@@ -36,7 +39,9 @@ constexpr std::string_view kIntKind = "int";
 constexpr std::string_view kFloatKind = "float";
 constexpr std::string_view kStringKind = "string";
 
-constexpr int kBusyTimeoutMs = 1000;
+// Another start-up, or a `state` reading the file, holds a lock only for a moment.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::string_view kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 /// Resets a reused statement and drops its bindings (they point at the caller's memory) when
 /// the current use ends.
@@ -114,37 +119,95 @@ std::string describe_error(sqlite3* db) {
     return text;
 }
 
-StorageError open_error(const std::string& name, sqlite3* db) {
-    return StorageError("cannot open preferences '" + name + "': " + describe_error(db));
+[[noreturn]] void throw_open_error(const std::string& name, sqlite3* db) {
+    const std::string message = "cannot open preferences '" + name + "': " + describe_error(db);
+    const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_NOMEM;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        throw UnreadableStore(message);
+    }
+    throw StorageError(message);
+}
+
+bool is_busy(int rc) {
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
 }
 
 /// Runs one statement during open; returns the first column of its first row, if any.
+/// SQLite answers some lock conflicts (a journal-mode change, a schema read racing a writer)
+/// with SQLITE_BUSY at once, without its busy handler; those are retried until the same
+/// deadline the busy handler keeps.
 std::string run_or_throw(sqlite3* db, const char* sql, const std::string& name) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        throw open_error(name, db);
-    }
-    std::string first;
-    int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        first = column_text(raw, 0);
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        std::string first;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(raw);
+            if (rc == SQLITE_ROW) {
+                first = column_text(raw, 0);
+                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+                }
+            }
         }
+        sqlite3_finalize(raw);
+        if (rc == SQLITE_DONE) {
+            return first;
+        }
+        if (!is_busy(rc) || std::chrono::steady_clock::now() >= deadline) {
+            throw_open_error(name, db);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    sqlite3_finalize(raw);
-    if (rc != SQLITE_DONE) {
-        throw open_error(name, db);
+}
+
+/// Reads every page of the file once, so a store that was cut short or damaged is found at
+/// open, not by some later read that would quietly give its fallback.
+void check_integrity(sqlite3* db, const std::string& name) {
+    const std::string verdict = run_or_throw(db, "PRAGMA quick_check(1)", name);
+    if (verdict != "ok") {
+        throw UnreadableStore("cannot open preferences '" + name + "': the file is damaged (" +
+                              verdict + ")");
     }
-    return first;
+}
+
+bool has_table(sqlite3* db, const std::string& name) {
+    return !run_or_throw(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                         name)
+                .empty();
 }
 
 sqlite3_stmt* prepare_or_throw(sqlite3* db, const char* sql, const std::string& name) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        throw open_error(name, db);
+        throw_open_error(name, db);
     }
     return raw;
+}
+
+/// A read-only "file:" URI for `file` that tells SQLite nothing else changes it, so it reads the
+/// file as it is and creates no -shm/-wal beside it.
+std::string immutable_uri(const fs::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = file.is_absolute() ? "file://" : "file:";
+    for (const char c : file.string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || byte < 0x21 || byte >= 0x7F) {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0x0F];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+bool exists_beside(const fs::path& file, std::string_view suffix) {
+    struct stat info {};
+    return ::lstat((file.string() + std::string(suffix)).c_str(), &info) == 0;
 }
 
 /// SQLite reads ":memory:" and "file:..." specially; keep such relative names plain files.
@@ -187,8 +250,8 @@ void reject_foreign_file(const fs::path& file, const std::string& name) {
     }
     ::close(fd);
     if (foreign) {
-        throw StorageError("cannot open preferences '" + name +
-                           "': file is not a database (no SQLite header)");
+        throw UnreadableStore("cannot open preferences '" + name +
+                              "': file is not a database (no SQLite header)");
     }
 }
 
@@ -221,48 +284,89 @@ PreferenceStore PreferenceStore::in_memory() {
     return open_at(fs::path(), Mode::kMemory);
 }
 
+PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
+    try {
+        return Recovered{open(file), std::nullopt, {}};
+    } catch (const UnreadableStore& unreadable) {
+        std::string problem = unreadable.what();
+        fs::path kept = keep_aside(file, "unreadable", kCompanionSuffixes);
+        return Recovered{open(file), std::move(kept), std::move(problem)};
+    }
+}
+
 PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
     if (mode != Mode::kMemory && file.empty()) {
         throw StorageError("cannot open preferences: the path is empty");
     }
     const std::string name = mode == Mode::kMemory ? ":memory:" : file.string();
-    const std::string filename = mode == Mode::kMemory ? ":memory:" : sqlite_filename(file);
-    const int flags =
+    std::string filename = mode == Mode::kMemory ? ":memory:" : sqlite_filename(file);
+    int flags =
         mode == Mode::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 
     if (mode != Mode::kMemory) {
         reject_foreign_file(file, name);
     }
+    if (mode == Mode::kReadWrite) {
+        // SQLite would create the file 0644 (less the umask); its -wal and -shm copy its mode.
+        create_private_file(file);
+    }
+    if (mode == Mode::kReadOnly) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            throw os_error("open preferences", file, errno);
+        }
+        // No -wal means no connection has the file open and every commit is in the file itself:
+        // read it as it stands. Otherwise SQLite must see the WAL (and may create the -shm).
+        if (!exists_beside(file, "-wal") && !exists_beside(file, "-journal")) {
+            filename = immutable_uri(file);
+            flags |= SQLITE_OPEN_URI;
+        }
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(filename.c_str(), &raw, flags, nullptr);
     Db db(raw);  // a handle comes back even on failure and must be closed
     if (rc != SQLITE_OK) {
-        throw open_error(name, db.get());
+        throw_open_error(name, db.get());
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     std::string journal_mode;
     if (mode != Mode::kReadOnly) {
-        journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
+        journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode", name);
+        if (journal_mode != "wal" && journal_mode != "memory") {
+            journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
+        }
         run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
+    }
+    if (mode != Mode::kMemory) {
+        check_integrity(db.get(), name);
+    }
+    if (mode != Mode::kReadOnly) {
         run_or_throw(db.get(), kSchemaSql, name);
     }
 
     PreferenceStore store(std::move(db), name, mode);
-    store.leave_wal_on_close_ = journal_mode == "wal";
     if (mode == Mode::kReadWrite && journal_mode != "wal") {
         store.report("preferences '" + name + "': cannot use WAL mode, staying in '" +
                      journal_mode + "' mode");
     }
-    sqlite3* handle = store.db_.get();
-    store.get_.reset(prepare_or_throw(handle, kGetSql, name));
-    store.has_.reset(prepare_or_throw(handle, kHasSql, name));
-    store.entries_.reset(prepare_or_throw(handle, kEntriesSql, name));
-    if (mode != Mode::kReadOnly) {
-        store.set_.reset(prepare_or_throw(handle, kSetSql, name));
+    if (mode == Mode::kReadOnly && !has_table(store.db_.get(), name)) {
+        store.empty_ = true;
+        return store;
     }
+    store.prepare_statements();
     return store;
+}
+
+void PreferenceStore::prepare_statements() {
+    sqlite3* handle = db_.get();
+    get_.reset(prepare_or_throw(handle, kGetSql, name_));
+    has_.reset(prepare_or_throw(handle, kHasSql, name_));
+    entries_.reset(prepare_or_throw(handle, kEntriesSql, name_));
+    if (!read_only_) {
+        set_.reset(prepare_or_throw(handle, kSetSql, name_));
+    }
 }
 
 PreferenceStore::PreferenceStore(Db db, std::string name, Mode mode)
@@ -276,7 +380,7 @@ PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
       entries_(std::move(other.entries_)),
       name_(std::move(other.name_)),
       read_only_(other.read_only_),
-      leave_wal_on_close_(std::exchange(other.leave_wal_on_close_, false)),
+      empty_(other.empty_),
       reporter_(std::move(other.reporter_)) {}
 
 PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
@@ -289,7 +393,7 @@ PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
         entries_ = std::move(other.entries_);
         name_.swap(other.name_);
         read_only_ = other.read_only_;
-        leave_wal_on_close_ = std::exchange(other.leave_wal_on_close_, false);
+        empty_ = other.empty_;
         reporter_.swap(other.reporter_);
     }
     return *this;
@@ -304,18 +408,14 @@ void PreferenceStore::close() noexcept {
     has_.reset();
     set_.reset();
     entries_.reset();
-    if (db_ && leave_wal_on_close_) {
-        // Back to a rollback journal, so the file needs no -wal/-shm companions while closed.
-        // Only possible when no other connection has the file open; otherwise it stays WAL.
-        sqlite3_busy_timeout(db_.get(), 0);
-        sqlite3_exec(db_.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    }
-    leave_wal_on_close_ = false;
     db_.reset();
 }
 
 std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const {
     try {
+        if (empty_) {
+            return std::nullopt;
+        }
         if (!get_) {
             report("preferences: cannot read " + quote_key(key) + ": the store is closed");
             return std::nullopt;
@@ -427,6 +527,9 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
 
 bool PreferenceStore::has_key(std::string_view key) const {
     try {
+        if (empty_) {
+            return false;
+        }
         if (!has_) {
             report("preferences: cannot look up " + quote_key(key) + ": the store is closed");
             return false;
@@ -451,6 +554,9 @@ bool PreferenceStore::has_key(std::string_view key) const {
 
 std::vector<PreferenceEntry> PreferenceStore::entries() const {
     try {
+        if (empty_) {
+            return {};
+        }
         if (!entries_) {
             report("preferences: cannot list entries: the store is closed");
             return {};

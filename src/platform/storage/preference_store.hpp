@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/storage/storage_error.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -24,25 +26,45 @@ struct PreferenceEntry {
     friend bool operator==(const PreferenceEntry&, const PreferenceEntry&) = default;
 };
 
+/// The file is there but is not a readable preference store: not an SQLite database at all, or
+/// a damaged one (cut short, pages corrupt).
+class UnreadableStore : public StorageError {
+  public:
+    using StorageError::StorageError;
+};
+
 /// Key/value preferences in one SQLite file (the game uses "prefs.sqlite3" in its data
 /// directory). Each key holds a 32-bit int, a float or a string.
 ///
 /// get/set/has_key/entries never throw: an SQLite error goes to the error reporter and the
 /// call returns its fallback (a set is then dropped). Every set is its own committed
 /// transaction (WAL, synchronous=FULL): once it returns, the value is on disk.
-/// While open the file runs in WAL mode; closing switches it back to a rollback journal when no
-/// other connection has it open, so a later read-only open finds nothing to create.
+/// The file is kept in WAL mode for good: switching journal modes on every open and close needs
+/// an exclusive lock and leaves a window in which a kill strands a hot journal. A connection
+/// that finds the file locked waits for it (up to a few seconds) instead of failing at once.
+/// A file this class creates is owner-only (0600), and SQLite gives its -wal and -shm the same
+/// mode.
 ///
 /// Not thread-safe: statements are prepared once and reused, so use one store from one thread.
 class PreferenceStore {
   public:
     using ErrorReporter = std::function<void(const std::string&)>;
 
-    /// Opens `file`, creating it and its table if needed. Throws StorageError on failure.
+    /// Opens `file`, creating it and its table if needed. Throws UnreadableStore when the file is
+    /// not a readable store (it is left untouched), StorageError on other failures.
     [[nodiscard]] static PreferenceStore open(const std::filesystem::path& file);
-    /// Opens an existing store for reading only; never creates or writes anything. Sets are
-    /// reported and ignored. Throws StorageError when the file is missing, unreadable or not a
-    /// preference store.
+
+    struct Recovered;
+    /// open(), except that an unreadable store is moved aside with its companion files, as
+    /// "NAME.unreadable-<UTC time>" (see keep_aside), and a fresh store is started in its place.
+    /// Throws StorageError when the file cannot be opened, or cannot be moved aside.
+    [[nodiscard]] static Recovered open_keeping_unreadable(const std::filesystem::path& file);
+
+    /// Opens an existing store for reading only; never creates or writes anything while no
+    /// other connection has the file open (otherwise SQLite's shared-memory file is needed).
+    /// Sets are reported and ignored. A store whose table was never created (a first run killed
+    /// early) reads as empty. Throws UnreadableStore when the file is not a readable store, and
+    /// StorageError when it is missing or cannot be opened.
     [[nodiscard]] static PreferenceStore open_read_only(const std::filesystem::path& file);
     /// A private store in memory (":memory:"), for tests.
     [[nodiscard]] static PreferenceStore in_memory();
@@ -88,6 +110,7 @@ class PreferenceStore {
     enum class Mode { kReadWrite, kReadOnly, kMemory };
 
     static PreferenceStore open_at(const std::filesystem::path& file, Mode mode);
+    void prepare_statements();
     PreferenceStore(Db db, std::string name, Mode mode);
 
     [[nodiscard]] std::optional<PreferenceValue> load(std::string_view key) const;
@@ -103,8 +126,17 @@ class PreferenceStore {
     Statement entries_;
     std::string name_;  // the file name, for messages
     bool read_only_ = false;
-    bool leave_wal_on_close_ = false;
+    /// A read-only store without its table: every read gives its fallback, quietly.
+    bool empty_ = false;
     ErrorReporter reporter_;
+};
+
+struct PreferenceStore::Recovered {
+    PreferenceStore store;
+    /// Where the unreadable file was moved, when it was.
+    std::optional<std::filesystem::path> kept_aside;
+    /// Why it could not be read.
+    std::string problem;
 };
 
 }  // namespace sortie::storage

@@ -2,12 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_size_limit.hpp"
@@ -77,13 +81,17 @@ TEST_F(StoragePreferences, ValuesSurviveClosingAndReopening) {
     EXPECT_EQ(store.get_string("pilot.name"), "Goose");
 }
 
-TEST_F(StoragePreferences, UsesWalWhileOpenAndLeavesOnlyTheFileWhenClosed) {
+TEST_F(StoragePreferences, StaysInWalForGoodAndLeavesOnlyTheFileWhenClosed) {
     {
         auto store = PreferenceStore::open(file_);
         store.set_int("k", 1);
         EXPECT_TRUE(fs::exists(dir() / "prefs.sqlite3-wal"));
     }
     EXPECT_EQ(listing(), std::vector<std::string>{"prefs.sqlite3"});
+    // Bytes 18 and 19 of the header are the file format versions: 2 means WAL.
+    const std::string header = slurp(file_).substr(0, 20);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
 }
 
 TEST_F(StoragePreferences, ASetThatReturnedSurvivesAProcessThatDiesAtOnce) {
@@ -232,9 +240,118 @@ TEST_F(StoragePreferences, ReadOnlyReadsButNeverWrites) {
     EXPECT_EQ(slurp(file_), bytes_before);
 }
 
-TEST_F(StoragePreferences, ReadOnlyOnAFileThatIsNotAStoreThrows) {
-    put(file_, "");  // SQLite reads an empty file as an empty database: no prefs table
-    EXPECT_THROW((void)PreferenceStore::open_read_only(file_), StorageError);
+// A first run killed before its table was created leaves such a file; it holds no values yet.
+TEST_F(StoragePreferences, ReadOnlyOnAStoreWithoutItsTableReadsAsEmpty) {
+    put(file_, "");
+    for (int round = 0; round < 2; ++round) {
+        auto reader = PreferenceStore::open_read_only(file_);
+        capture_errors(reader);
+        EXPECT_EQ(reader.get_int("coins", 5), 5);
+        EXPECT_FALSE(reader.has_key("coins"));
+        EXPECT_THAT(reader.entries(), IsEmpty());
+        EXPECT_THAT(errors_, IsEmpty());
+        if (round == 1) {
+            break;
+        }
+        // Next: a database that is in WAL mode but has no table yet.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE other (a)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"prefs.sqlite3"});
+}
+
+TEST_F(StoragePreferences, DamagedStoresAreUnreadableAndCanBeKeptAsideForAFreshOne) {
+    std::string real;
+    {
+        auto store = PreferenceStore::open(file_);
+        for (int i = 0; i < 200; ++i) {
+            store.set_string("key" + std::to_string(i), std::string(100, 'v'));
+        }
+    }
+    real = slurp(file_);
+    ASSERT_GT(real.size(), 8192U);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"garbage", std::string(4096, 'g')},
+        {"cut short", real.substr(0, real.size() / 2)},
+        {"header only", real.substr(0, 100)},
+    };
+    for (const auto& [label, bytes] : cases) {
+        fs::remove_all(dir());
+        fs::create_directory(dir());
+        put(file_, bytes);
+        put(file_.string() + "-wal", "stale");
+        EXPECT_THROW((void)PreferenceStore::open(file_), UnreadableStore) << label;
+        EXPECT_THROW((void)PreferenceStore::open_read_only(file_), UnreadableStore) << label;
+        EXPECT_EQ(slurp(file_), bytes) << label;
+
+        auto recovered = PreferenceStore::open_keeping_unreadable(file_);
+        ASSERT_TRUE(recovered.kept_aside) << label;
+        EXPECT_THAT(recovered.problem, HasSubstr(file_.string())) << label;
+        EXPECT_THAT(recovered.kept_aside->filename().string(),
+                    ::testing::StartsWith("prefs.sqlite3.unreadable-"));
+        EXPECT_EQ(slurp(*recovered.kept_aside), bytes) << label;
+        if (label == "garbage") {  // SQLite never opened it, so its companion went along as is
+            EXPECT_EQ(slurp(recovered.kept_aside->string() + "-wal"), "stale");
+        }
+        recovered.store.set_int("coins", 3);
+        EXPECT_EQ(recovered.store.get_int("coins"), 3) << label;
+    }
+    auto healthy = PreferenceStore::open_keeping_unreadable(file_);
+    EXPECT_FALSE(healthy.kept_aside);
+    EXPECT_EQ(healthy.store.get_int("coins"), 3);
+}
+
+TEST_F(StoragePreferences, FilesAreOwnerOnlyWhateverTheUmask) {
+    const mode_t previous = ::umask(0);
+    auto store = PreferenceStore::open(file_);
+    store.set_int("k", 1);
+    ::umask(previous);
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((file_.string() + suffix).c_str(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << suffix;
+    }
+}
+
+// Start-ups that meet on the same file, new or not, wait for one another instead of failing
+// with "database is locked".
+TEST_F(StoragePreferences, ConcurrentOpensAndSetsAllSucceed) {
+    constexpr int kRounds = 5;
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            fs::remove_all(dir());
+            fs::create_directory(dir());
+        }
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int failures = 0;
+                try {
+                    auto store = PreferenceStore::open(file_);
+                    store.set_error_reporter([&failures](const std::string&) { ++failures; });
+                    store.set_int("process" + std::to_string(i), i);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+                ::_exit(failures == 0 ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        auto reader = PreferenceStore::open_read_only(file_);
+        EXPECT_EQ(reader.entries().size(), static_cast<std::size_t>(kProcesses));
+    }
 }
 
 TEST_F(StoragePreferences, OpenOnGarbageThrowsAndLeavesItsBytes) {
