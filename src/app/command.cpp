@@ -1,8 +1,12 @@
 #include "app/command.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -25,6 +29,7 @@
 #include "core/save_load.hpp"
 #include "frontend/scenes.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/json.hpp"
@@ -43,6 +48,25 @@ struct Options {
 // Paths on Linux are bytes; a JSON report must still be valid UTF-8.
 std::string render_report(const storage::Json& report) {
     return report.dump(4, ' ', false, storage::Json::error_handler_t::replace);
+}
+
+/// Writes a failure that ends the command as an error line on `err` and, when `log_file` can be
+/// written, in the log too, so it is found where every other line of the run is.
+void report_failure(std::string_view message, std::ostream& err,
+                    const std::optional<fs::path>& log_file) {
+    err << "[error] " << message << '\n';
+    if (!log_file) {
+        return;
+    }
+    try {
+        storage::create_private_file(*log_file);
+        engine::Logger logger;
+        logger.enable_memory(false);
+        logger.open_file(*log_file);
+        logger.error(message);
+    } catch (const std::exception&) {
+        // The line is on standard error already; a log that cannot be written has no more to say.
+    }
 }
 
 std::string with_problem(const core::SaveInspection& inspection) {
@@ -73,20 +97,35 @@ std::string describe_start_up(const core::SaveInspection& before,
            "; this run used the default progress and saves nothing over it.";
 }
 
-int start_up(const Options& options, std::ostream& out) {
+int start_up(const Options& options, std::ostream& out, std::ostream& err) {
     const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
     storage::ensure_private_dir(data_dir);
     const fs::path save_path = data_dir / core::kSaveFileName;
 
-    const EngineRun run;
-    set_up_engine(run.engine(), data_dir);
-    const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
-    frontend::InitializeGame();
-    const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
+    bool session_started = false;
+    try {
+        const EngineRun run;
+        set_up_engine(run.engine(), data_dir);
+        const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
+        frontend::InitializeGame();
+        const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
+        // Progress that cannot be loaded or kept is a failed start, even though the session
+        // could go on from the defaults: the player must hear of it before playing.
+        session_started = after.verified == true;
 
-    out << "Data directory: " << data_dir.string() << '\n'
-        << "Save file: " << save_path.string() << '\n'
-        << describe_start_up(before, after) << '\n';
+        out << "Data directory: " << data_dir.string() << '\n'
+            << "Save file: " << save_path.string() << '\n'
+            << describe_start_up(before, after) << '\n';
+        if (!session_started) {
+            run.engine().logger().error("The session did not start: the save file " +
+                                        save_path.string() +
+                                        " could not be loaded or written (see the lines above)");
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        report_failure(error.what(), err, data_dir / kLogFileName);
+        return 1;
+    }
     return 0;
 }
 
@@ -122,8 +161,51 @@ std::vector<PreferenceReport> read_preferences(const storage::PreferenceStore* s
     return report;
 }
 
+/// What `state` found about the files, beyond their contents.
+struct StateFindings {
+    /// Each one means the next run will fail; `state` then exits 1.
+    std::vector<std::string> problems;
+    bool preference_file_found = false;
+    /// Set when the preference file is there but not a readable store; the next run keeps it
+    /// aside and starts afresh.
+    std::string unreadable_preferences;
+};
+
+/// Why the next run could not use `data_dir`, if it could not: the start-up creates it (and its
+/// missing parents) and writes files into it.
+std::optional<std::string> data_dir_problem(const fs::path& data_dir) {
+    fs::path probe = data_dir.has_filename() ? data_dir : data_dir.parent_path();
+    bool is_the_directory = true;
+    for (;;) {
+        struct stat info {};
+        if (::stat(probe.c_str(), &info) == 0) {
+            const std::string where = is_the_directory
+                                          ? "the data directory " + data_dir.string()
+                                          : "the data directory " + data_dir.string() +
+                                                " cannot be created: " + probe.string();
+            if (!S_ISDIR(info.st_mode)) {
+                return where + " is not a directory";
+            }
+            if (::access(probe.c_str(), W_OK | X_OK) != 0) {
+                return where + " cannot be written (" + std::strerror(errno) + ")";
+            }
+            return std::nullopt;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return "the data directory " + data_dir.string() + " cannot be looked at (" +
+                   std::strerror(errno) + ")";
+        }
+        if (!probe.has_parent_path() || probe.parent_path() == probe) {
+            return std::nullopt;  // a relative path: created below the working directory
+        }
+        probe = probe.parent_path();
+        is_the_directory = false;
+    }
+}
+
 void print_state_json(const fs::path& data_dir, const core::SaveInspection& save,
-                      const std::vector<PreferenceReport>& preferences, std::ostream& out) {
+                      const std::vector<PreferenceReport>& preferences,
+                      const StateFindings& findings, std::ostream& out) {
     storage::Json save_json = storage::Json::object();
     save_json["path"] = save.path.string();
     save_json["verified"] = save.verified ? storage::Json(*save.verified) : storage::Json(nullptr);
@@ -140,15 +222,24 @@ void print_state_json(const fs::path& data_dir, const core::SaveInspection& save
     report["save"] = std::move(save_json);
     report["preferences"] = std::move(preferences_json);
     report["notifications"] = notifications_json(data_dir);
+    if (!findings.unreadable_preferences.empty()) {
+        report["preferences_unreadable"] = findings.unreadable_preferences;
+    }
+    if (!findings.problems.empty()) {
+        report["problems"] = findings.problems;
+    }
     out << render_report(report) << '\n';
 }
 
 void print_state_text(const fs::path& data_dir, const core::SaveInspection& save,
-                      const std::vector<PreferenceReport>& preferences, bool preference_file_found,
-                      std::ostream& out) {
+                      const std::vector<PreferenceReport>& preferences,
+                      const StateFindings& findings, std::ostream& out) {
     out << "Data directory: " << data_dir.string() << '\n' << "Save file: " << save.path.string();
     if (!save.exists) {
-        out << " (none yet; the next run starts a new game)\n";
+        out << (findings.problems.empty() ? " (none yet; the next run starts a new game)\n"
+                                          : " (none yet)\n");
+    } else if (save.blocked) {
+        out << " (cannot be read; the next run cannot load progress)\n";
     } else if (save.verified == true) {
         out << " (digest verifies)\n";
     } else if (!save.record) {
@@ -164,7 +255,13 @@ void print_state_text(const fs::path& data_dir, const core::SaveInspection& save
             out << "  " << name << ": " << render_report(value) << '\n';
         }
     }
-    out << "Preferences" << (preference_file_found ? "" : " (no preference file yet)") << ":\n";
+    if (!findings.unreadable_preferences.empty()) {
+        out << "Preferences (the file is unreadable: " << findings.unreadable_preferences
+            << "; the next run keeps it aside and starts with fresh preferences):\n";
+    } else {
+        out << "Preferences" << (findings.preference_file_found ? "" : " (no preference file yet)")
+            << ":\n";
+    }
     for (const PreferenceReport& preference : preferences) {
         out << "  " << preference.key << ": " << render_report(preference.value)
             << (preference.stored ? "" : " (not stored)") << '\n';
@@ -172,26 +269,52 @@ void print_state_text(const fs::path& data_dir, const core::SaveInspection& save
     print_notifications(data_dir, out);
 }
 
-// Reads only: creates no directory and no file, and logs nothing.
+// Reads only: creates, changes and logs nothing. Exits 1 when the next run would fail; files
+// the next run repairs by itself (a modified or unreadable save, an unreadable preference file)
+// are reported and exit 0.
 int show_state(const Options& options, std::ostream& out, std::ostream& err) {
     const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
+    StateFindings findings;
+    if (auto problem = data_dir_problem(data_dir)) {
+        findings.problems.push_back(*problem + "; the next run cannot start");
+    }
     const core::SaveInspection save = core::SaveLoad::Inspect(data_dir / core::kSaveFileName);
+    if (save.blocked) {
+        findings.problems.push_back("the save file " + save.path.string() + " cannot be read (" +
+                                    save.problem + "); the next run cannot load progress");
+    }
 
     const fs::path preference_file = data_dir / kPreferenceFileName;
     std::optional<storage::PreferenceStore> store;
-    if (storage::file_exists(preference_file)) {
-        store.emplace(storage::PreferenceStore::open_read_only(preference_file));
-        store->set_error_reporter(
-            [&err](const std::string& message) { err << "sortie state: " << message << '\n'; });
+    std::error_code ec;
+    const auto preference_status = fs::symlink_status(preference_file, ec);
+    if (fs::exists(preference_status)) {
+        findings.preference_file_found = true;
+        try {
+            if (!fs::is_regular_file(fs::status(preference_file, ec))) {
+                throw storage::StorageError("'" + preference_file.string() +
+                                            "' is not a regular file");
+            }
+            store.emplace(storage::PreferenceStore::open_read_only(preference_file));
+            store->set_error_reporter(
+                [&err](const std::string& message) { err << "[error] " << message << '\n'; });
+        } catch (const storage::UnreadableStore& unreadable) {
+            findings.unreadable_preferences = unreadable.reason();
+        } catch (const std::exception& error) {
+            findings.problems.push_back(std::string(error.what()) + "; the next run cannot start");
+        }
     }
     const std::vector<PreferenceReport> preferences = read_preferences(store ? &*store : nullptr);
 
     if (options.json) {
-        print_state_json(data_dir, save, preferences, out);
+        print_state_json(data_dir, save, preferences, findings, out);
     } else {
-        print_state_text(data_dir, save, preferences, store.has_value(), out);
+        print_state_text(data_dir, save, preferences, findings, out);
     }
-    return 0;
+    for (const std::string& problem : findings.problems) {
+        err << "[error] " << problem << '\n';
+    }
+    return findings.problems.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -205,12 +328,18 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     // Every command takes --data-dir, given before or after the command word.
     std::string data_dir_flag;
     std::vector<CLI::Option*> data_dir_options;
+    const CLI::Validator not_empty(
+        [](const std::string& value) {
+            return value.empty() ? std::string("the directory must not be empty") : std::string();
+        },
+        "DIR");
     const auto add_data_dir_option = [&](CLI::App& command) {
         data_dir_options.push_back(
             command
                 .add_option("--data-dir", data_dir_flag,
                             "Where the game keeps its save file, preferences and log")
-                ->type_name("DIR"));
+                ->type_name("DIR")
+                ->check(not_empty));
         // Every command answers --version, not only the bare program.
         command.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     };
@@ -276,12 +405,13 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (display_present()) {
             return run_play(play_flags, options.data_dir, out, err);
         }
-        if (const int status = start_up(options, out); status != 0) {
+        if (const int status = start_up(options, out, err); status != 0) {
             return status;
         }
         return run_without_display(storage::resolve_data_dir(options.data_dir), out, err);
     } catch (const std::exception& error) {
-        err << "sortie: " << error.what() << '\n';
+        // No usable data directory, so no log to write to.
+        report_failure(error.what(), err, std::nullopt);
         return 1;
     }
 }

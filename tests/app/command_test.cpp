@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -191,6 +194,129 @@ TEST_F(CommandTest, DataDirectoryThatCannotBeMadeFails) {
     EXPECT_EQ(start.status, 1);
     EXPECT_THAT(start.err, HasSubstr((blocker / "data").string()));
     EXPECT_THAT(start.out, IsEmpty());
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Whatever stands in the way, both commands say what it is and exit 1, and the start-up's own
+// failure lines reach the log whenever the log can be written.
+TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& dir)> arrange;
+        std::string dir;          // relative to the temp directory
+        std::string start_error;  // in the start-up's standard error or its log
+        std::string state_error;
+        bool logged;  // the failure is in sortie.log too
+    };
+    const auto file_at = [](const fs::path& path) { std::ofstream(path) << "in the way"; };
+    const std::vector<Case> cases = {
+        {"data directory is a file", [&](const fs::path& d) { file_at(d); }, "data",
+         "Not a directory", "is not a directory; the next run cannot start", false},
+        {"data directory below a file", [&](const fs::path& d) { file_at(d.parent_path()); },
+         "blocker/data", "Not a directory", "cannot be created", false},
+        {"save file is a directory",
+         [](const fs::path& d) { fs::create_directories(d / "SavedGame.json"); }, "data",
+         "The session did not start", "the next run cannot load progress", true},
+        {"preference file is a directory",
+         [](const fs::path& d) { fs::create_directories(d / "prefs.sqlite3"); }, "data",
+         "Is a directory", "is not a regular file", true},
+        {"log file is a directory",
+         [](const fs::path& d) { fs::create_directories(d / "sortie.log"); }, "data",
+         "Is a directory", "", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(temp_.path());
+        fs::create_directories(temp_.path());
+        const fs::path dir = temp_ / c.dir;
+        c.arrange(dir);
+
+        const CommandRun start = run({"--data-dir", dir.string()});
+        EXPECT_EQ(start.status, 1) << c.name;
+        const std::string log =
+            fs::is_regular_file(dir / "sortie.log") ? read_text(dir / "sortie.log") : "";
+        EXPECT_THAT(start.err + log, HasSubstr(c.start_error)) << c.name;
+        if (!start.err.empty()) {
+            EXPECT_THAT(start.err, ::testing::StartsWith("[error] ")) << c.name;
+            EXPECT_EQ(count_of(start.err, dir.string()), 1U) << c.name << ": " << start.err;
+        }
+        if (c.logged) {
+            EXPECT_THAT(log, HasSubstr("[error] ")) << c.name;
+            EXPECT_THAT(log, HasSubstr(c.start_error)) << c.name;
+        }
+
+        if (!c.state_error.empty()) {
+            const auto before = snapshot(temp_.path());
+            const CommandRun state = run({"state", "--data-dir", dir.string()});
+            EXPECT_EQ(state.status, 1) << c.name;
+            EXPECT_THAT(state.err, HasSubstr("[error] ")) << c.name;
+            EXPECT_THAT(state.err, HasSubstr(c.state_error)) << c.name;
+            EXPECT_THAT(state.out, Not(HasSubstr("the next run starts a new game"))) << c.name;
+            EXPECT_EQ(snapshot(temp_.path()), before) << c.name;
+        }
+    }
+}
+
+TEST_F(CommandTest, AnEmptyDataDirectoryIsBadUsage) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--data-dir", ""}, {"state", "--data-dir", ""}}) {
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_THAT(result.err, HasSubstr("must not be empty"));
+    }
+}
+
+TEST_F(CommandTest, AnUnreadablePreferenceFileIsReportedThenKeptAsideByTheNextStart) {
+    ASSERT_EQ(run({"--data-dir", data_dir()}).status, 0);
+    const fs::path preference_file = temp_ / "data" / "prefs.sqlite3";
+    std::ofstream(preference_file, std::ios::binary | std::ios::trunc) << std::string(3000, 'z');
+
+    const auto before = snapshot(data_dir());
+    const CommandRun state = run({"state", "--data-dir", data_dir()});
+    EXPECT_EQ(state.status, 0) << state.err;
+    EXPECT_THAT(state.out, HasSubstr("the file is unreadable: file is not a database"));
+    EXPECT_THAT(state.out, HasSubstr("coins: 0 (not stored)"));
+    EXPECT_EQ(state_json()["preferences_unreadable"], "file is not a database (no SQLite header)");
+    EXPECT_EQ(snapshot(data_dir()), before);
+
+    const CommandRun start = run({"--data-dir", data_dir()});
+    EXPECT_EQ(start.status, 0) << start.err;
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(data_dir())) {
+        if (entry.path().filename().string().starts_with("prefs.sqlite3.unreadable-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(read_text(kept[0]), std::string(3000, 'z'));
+    EXPECT_THAT(read_text(temp_ / "data" / "sortie.log"),
+                HasSubstr("[error] Preference file " + preference_file.string() +
+                          " is unreadable (file is not a database (no SQLite header)); it was "
+                          "kept as " +
+                          kept[0].string()));
+    EXPECT_FALSE(state_json().contains("preferences_unreadable"));
+}
+
+TEST_F(CommandTest, EveryFileInTheDataDirectoryIsOwnerOnly) {
+    const mode_t previous = ::umask(0);
+    const CommandRun start = run({"--data-dir", data_dir()});
+    ::umask(previous);
+    ASSERT_EQ(start.status, 0) << start.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data_dir())) {
+        names.push_back(entry.path().filename().string());
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << entry.path();
+    }
+    EXPECT_THAT(names,
+                ::testing::UnorderedElementsAre("SavedGame.json", "prefs.sqlite3", "sortie.log"));
 }
 
 }  // namespace

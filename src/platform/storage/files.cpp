@@ -314,10 +314,16 @@ std::size_t remove_stray_temporaries(const fs::path& path) {
 
 void create_private_file(const fs::path& path) {
     int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            return;
+    if (fd < 0 && errno == EEXIST) {
+        // Already there: only make sure it can be written, so the failure is ours to word.
+        fd = open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            throw os_error("open", path, errno);
         }
+        ::close(fd);
+        return;
+    }
+    if (fd < 0) {
         throw os_error("create", path, errno);
     }
     Fd file(fd);

@@ -44,7 +44,8 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 std::size_t remove_stray_temporaries(const std::filesystem::path& path);
 
 /// Creates an empty file at `path` with mode 0600 (whatever the umask) when nothing is there;
-/// an existing file is left as it is. Throws StorageError on failure, naming the path once.
+/// an existing file is left as it is but must be writable. Throws StorageError on failure,
+/// naming the path once.
 void create_private_file(const std::filesystem::path& path);
 
 /// The current UTC time as "20261223T153000Z", for names of kept files.

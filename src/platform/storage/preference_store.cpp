@@ -119,13 +119,17 @@ std::string describe_error(sqlite3* db) {
     return text;
 }
 
+UnreadableStore unreadable(const std::string& name, const std::string& reason) {
+    return UnreadableStore("cannot open preferences '" + name + "': " + reason, reason);
+}
+
 [[noreturn]] void throw_open_error(const std::string& name, sqlite3* db) {
-    const std::string message = "cannot open preferences '" + name + "': " + describe_error(db);
+    const std::string reason = describe_error(db);
     const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_NOMEM;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
-        throw UnreadableStore(message);
+        throw unreadable(name, reason);
     }
-    throw StorageError(message);
+    throw StorageError("cannot open preferences '" + name + "': " + reason);
 }
 
 bool is_busy(int rc) {
@@ -167,8 +171,7 @@ std::string run_or_throw(sqlite3* db, const char* sql, const std::string& name) 
 void check_integrity(sqlite3* db, const std::string& name) {
     const std::string verdict = run_or_throw(db, "PRAGMA quick_check(1)", name);
     if (verdict != "ok") {
-        throw UnreadableStore("cannot open preferences '" + name + "': the file is damaged (" +
-                              verdict + ")");
+        throw unreadable(name, "the file is damaged (" + verdict + ")");
     }
 }
 
@@ -250,8 +253,7 @@ void reject_foreign_file(const fs::path& file, const std::string& name) {
     }
     ::close(fd);
     if (foreign) {
-        throw UnreadableStore("cannot open preferences '" + name +
-                              "': file is not a database (no SQLite header)");
+        throw unreadable(name, "file is not a database (no SQLite header)");
     }
 }
 
@@ -287,8 +289,8 @@ PreferenceStore PreferenceStore::in_memory() {
 PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
     try {
         return Recovered{open(file), std::nullopt, {}};
-    } catch (const UnreadableStore& unreadable) {
-        std::string problem = unreadable.what();
+    } catch (const UnreadableStore& failure) {
+        std::string problem = failure.reason();
         fs::path kept = keep_aside(file, "unreadable", kCompanionSuffixes);
         return Recovered{open(file), std::move(kept), std::move(problem)};
     }

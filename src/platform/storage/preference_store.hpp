@@ -30,7 +30,14 @@ struct PreferenceEntry {
 /// a damaged one (cut short, pages corrupt).
 class UnreadableStore : public StorageError {
   public:
-    using StorageError::StorageError;
+    UnreadableStore(const std::string& message, std::string reason)
+        : StorageError(message), reason_(std::move(reason)) {}
+
+    /// What is wrong with the file, without its name ("file is not a database ...").
+    [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
 /// Key/value preferences in one SQLite file (the game uses "prefs.sqlite3" in its data
@@ -135,7 +142,7 @@ struct PreferenceStore::Recovered {
     PreferenceStore store;
     /// Where the unreadable file was moved, when it was.
     std::optional<std::filesystem::path> kept_aside;
-    /// Why it could not be read.
+    /// What was wrong with it, without its name.
     std::string problem;
 };
 
