@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/data_files.hpp"
 #include "app/game_components.hpp"
 #include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/storage/data_dir.hpp"
-#include "platform/storage/preference_store.hpp"
 
 namespace sortie::app {
 
@@ -15,13 +15,11 @@ HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
     : engine_(engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed})),
       log_out_(settings.log_out) {
     storage::ensure_private_dir(settings.data_dir);
-    engine_.application().data_path = settings.data_dir;
     // Lines are kept in memory and handed on after each frame, so they reach the chosen stream
     // in the order the game wrote them.
     engine_.logger().enable_standard_error(false);
     engine_.logger().enable_memory(log_out_ != nullptr);
-    engine_.logger().open_file(settings.data_dir / "sortie.log");
-    engine_.set_preferences(storage::PreferenceStore::open(settings.data_dir / "prefs.sqlite3"));
+    open_data_files(engine_, settings.data_dir);
     // Ads load at once and fill nine times in ten, drawn from the run's seed.
     ads::SdkProfile profile;
     profile.seed = settings.seed;
