@@ -1,9 +1,8 @@
 #include "app/data_files.hpp"
 
-#include "app/engine_setup.hpp"
-
 #include <utility>
 
+#include "app/engine_setup.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/preference_store.hpp"
 
