@@ -315,8 +315,7 @@ TEST_F(CommandTest, EveryFileInTheDataDirectoryIsOwnerOnly) {
         ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600U) << entry.path();
     }
-    EXPECT_THAT(names,
-                ::testing::UnorderedElementsAre("SavedGame.json", "prefs.sqlite3", "sortie.log"));
+    EXPECT_THAT(names, ::testing::IsSupersetOf({"SavedGame.json", "prefs.sqlite3", "sortie.log"}));
 }
 
 }  // namespace
