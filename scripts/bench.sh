@@ -5,27 +5,28 @@
 #   scripts/bench.sh                      the full run
 #   scripts/bench.sh --compare OLD.json   the same, then each ratio beside OLD.json's; those worse by
 #                                         more than 20 % are marked and the exit status is 1
-#   scripts/bench.sh --filter REGEX       only the benchmarks matching REGEX (no campaign)
+#   scripts/bench.sh --filter REGEX       only the benchmarks matching REGEX, no campaign; the
+#                                         report goes to build/release/bench-results/
+#   scripts/bench.sh --repetitions N      N repetitions of each benchmark and campaign (default 5)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 compare=()
 filter=""
 repetitions=5
 while [ $# -gt 0 ]; do
     case "$1" in
-        --compare) compare=(--compare "$2"); shift 2 ;;
+        --compare) compare=(--compare "$(realpath "$2")"); shift 2 ;;
         --filter) filter="$2"; shift 2 ;;
         --repetitions) repetitions="$2"; shift 2 ;;
-        -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "bench.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
     esac
 done
 
+cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-command -v python3 >/dev/null || { echo "bench.sh needs python3 (apt-get install -y python3)" >&2; exit 1; }
 cmake --preset release >&2
-cmake --build --preset release >&2
+cmake --build --preset release ${SORTIE_BUILD_JOBS:+-j "$SORTIE_BUILD_JOBS"} >&2
 
 out=build/release/bench-results
 rm -rf "$out"
@@ -42,15 +43,21 @@ for program in build/release/bench/*_bench; do
     runs+=("$out/$name.json")
 done
 
+# A partial run must not replace the kept results.
+results=bench
+[ -n "$filter" ] && results="$out"
+
 sections=()
 if [ -z "$filter" ] && build/release/src/app/sortie autoplay --help >/dev/null 2>&1; then
     echo "Running the campaign (levels 1-19) ..." >&2
     python3 scripts/measure_campaign.py build/release/src/app/sortie --levels 1-19 \
-        --markdown "$out/campaign.md" >&2
+        --runs "$repetitions" --markdown "$out/campaign.md" >&2
     sections+=(--section "Campaign=$out/campaign.md")
 fi
-[ -f bench/SOAK.md ] && sections+=(--section "Soak=bench/SOAK.md")
+# The soak takes minutes, so it has its own script; its last figures are carried in here.
+[ -f bench/SOAK.md ] && sections+=(--section "Soak (scripts/soak.sh)=bench/SOAK.md")
 
-python3 scripts/bench_report.py "${runs[@]}" --rules bench/baselines.json \
-    --markdown bench/RESULTS.md --json bench/results.json "${sections[@]}" "${compare[@]}"
-echo "Wrote bench/RESULTS.md and bench/results.json" >&2
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/release/CMakeCache.txt)
+exec python3 scripts/bench_report.py "${runs[@]}" --rules bench/baselines.json \
+    --markdown "$results/RESULTS.md" --json "$results/results.json" --compiler "${compiler:-c++}" \
+    --repetitions "$repetitions" "${sections[@]}" "${compare[@]}"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/game_manager.hpp"
 #include "mission/game_play_manager.hpp"
@@ -134,6 +135,7 @@ engine::ObjectId AutoplayBot::scene_identity(const engine::Engine& engine) {
 
 void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) {
     scene_ = scene;
+    ++scene_visits_[scene];
     player_.reset();
     target_.reset();
     pickup_.reset();
@@ -174,8 +176,15 @@ void AutoplayBot::think(engine::Engine& engine) {
 
 void AutoplayBot::think_main_menu(engine::Engine& engine) {
     if (returning_to_menu_) {
-        finished_ = true;
-        return;
+        if (last_round()) {
+            finished_ = true;
+            return;
+        }
+        ++round_;
+        returning_to_menu_ = false;
+        target_level_ = plan_.first_level;
+        attempt_ = 0;
+        shop_wanted_ = true;
     }
     // First visit: the sound toggle, off and on again, so the stored setting ends as it began.
     if (!main_menu_seen_ && scene_step_ < 2) {
@@ -411,8 +420,10 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
         if (attempt_ < plan_.attempts_per_level) {
             leave_by("Canvas/LevelFailed/Retry");
         } else {
-            note_ = "Level " + std::to_string(target_level_) + " was lost " +
-                    std::to_string(attempt_) + " times, so the run stops there.";
+            if (last_round()) {
+                note_ = "Level " + std::to_string(target_level_) + " was lost " +
+                        std::to_string(attempt_) + " times, so the run stops there.";
+            }
             returning_to_menu_ = true;
             leave_by("Canvas/LevelFailed/Menu");
         }
@@ -467,6 +478,9 @@ void AutoplayBot::record_result() {
     }
     attempts_.push_back(attempt);
     just_finished_ = attempt;
+    if (plan_.stop_after > 0 && std::cmp_greater_equal(attempts_.size(), plan_.stop_after)) {
+        finished_ = true;
+    }
 }
 
 void AutoplayBot::fight(engine::Engine& engine) {

@@ -37,6 +37,11 @@ struct BotPlan {
     double skill = 0.7;
     std::uint64_t seed = 1;
     std::int32_t attempts_per_level = 3;
+    /// How many times the levels are played through in one session; each new round starts from
+    /// the main menu with a visit to the shop, as a returning player would.
+    std::int32_t rounds = 1;
+    /// Ends the run once this many levels have been played, retries counted; 0 for no limit.
+    std::int32_t stop_after = 0;
 };
 
 /// Plays the game the way a person would: it only presses buttons that are on screen, found by
@@ -58,6 +63,10 @@ class AutoplayBot {
     /// Coins the shop handed out (its reward button), and coins spent on guns.
     [[nodiscard]] std::int32_t rewarded() const { return rewarded_; }
     [[nodiscard]] std::int32_t spent() const { return spent_; }
+    /// How many times each scene was entered, retries of a level included.
+    [[nodiscard]] const std::map<std::string, std::int32_t>& scene_visits() const {
+        return scene_visits_;
+    }
     /// Set when an attempt has just ended; the caller takes it for its progress line.
     std::optional<LevelAttempt> take_finished_attempt();
 
@@ -75,6 +84,7 @@ class AutoplayBot {
     void fight(engine::Engine& engine);
     void retarget(engine::Engine& engine);
     void stop(std::string why);
+    [[nodiscard]] bool last_round() const { return round_ >= plan_.rounds; }
 
     [[nodiscard]] std::optional<std::int32_t> cheapest_unowned_gun(engine::Engine& engine) const;
     bool press(engine::Engine& engine, std::string_view path);
@@ -93,6 +103,7 @@ class AutoplayBot {
 
     std::int32_t target_level_ = 0;
     std::int32_t attempt_ = 0;  ///< Attempts of the target level so far.
+    std::int32_t round_ = 1;
     bool level_open_ = false;
     bool level_decided_ = false;
     bool paused_once_ = false;
@@ -124,6 +135,7 @@ class AutoplayBot {
     std::optional<LevelAttempt> deciding_;
     std::int32_t rewarded_ = 0;
     std::int32_t spent_ = 0;
+    std::map<std::string, std::int32_t> scene_visits_;
 };
 
 }  // namespace sortie::app

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/autoplay_bot.hpp"
@@ -19,6 +22,39 @@ namespace {
 
 /// Far more frames than any campaign needs: a run that gets here is stuck, not slow.
 constexpr std::uint64_t kFrameLimit = 50'000'000;
+
+/// What one attempt cost the machine: wall and processor time since the previous attempt ended
+/// (its menus included) and the resident memory when it ended.
+struct AttemptCost {
+    double wall_seconds = 0.0;
+    double cpu_seconds = 0.0;
+    std::int64_t resident_kib = 0;
+};
+
+/// Processor time this process has used so far, user and system.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// Resident memory of this process now (not its peak), from /proc; 0 where there is none.
+std::int64_t resident_kib() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    if (!(statm >> size >> resident)) {
+        return 0;
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double rounded(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
+}
 
 std::string seconds_text(double seconds) {
     std::ostringstream text;
@@ -53,17 +89,24 @@ void print_table(const AutoplayBot& bot, std::int32_t balance, std::ostream& out
     }
 }
 
-void print_json(const AutoplayOptions& options, const AutoplayBot& bot, std::int32_t balance,
+void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
+                const std::vector<AttemptCost>& costs, std::int32_t balance, double game_seconds,
                 double wall_seconds, std::ostream& out) {
     storage::Json levels = storage::Json::array();
-    for (const LevelAttempt& attempt : bot.attempts()) {
+    for (std::size_t index = 0; index < bot.attempts().size(); ++index) {
+        const LevelAttempt& attempt = bot.attempts()[index];
         storage::Json entry = storage::Json::object();
         entry["level"] = attempt.level;
         entry["result"] = attempt.won ? "won" : "lost";
         entry["kills"] = attempt.kills;
         entry["headshots"] = attempt.headshots;
         entry["coins"] = attempt.coins;
-        entry["game_seconds"] = std::round(attempt.game_seconds * 1000.0) / 1000.0;
+        entry["game_seconds"] = rounded(attempt.game_seconds);
+        if (index < costs.size()) {
+            entry["wall_seconds"] = rounded(costs[index].wall_seconds);
+            entry["cpu_seconds"] = rounded(costs[index].cpu_seconds);
+            entry["resident_kib"] = costs[index].resident_kib;
+        }
         levels.push_back(std::move(entry));
     }
     storage::Json report = storage::Json::object();
@@ -71,8 +114,14 @@ void print_json(const AutoplayOptions& options, const AutoplayBot& bot, std::int
     report["levels"] = std::move(levels);
     report["rewarded"] = bot.rewarded();
     report["spent"] = bot.spent();
+    storage::Json visits = storage::Json::object();
+    for (const auto& [scene, count] : bot.scene_visits()) {
+        visits[scene] = count;
+    }
+    report["scene_visits"] = std::move(visits);
     report["balance"] = balance;
-    report["wall_seconds"] = std::round(wall_seconds * 1000.0) / 1000.0;
+    report["wall_seconds"] = rounded(wall_seconds);
+    report["game_seconds"] = rounded(game_seconds);
     out << report.dump() << '\n';
 }
 
@@ -85,9 +134,15 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     plan.last_level = options.last_level;
     plan.skill = options.skill;
     plan.seed = options.seed;
+    plan.rounds = options.rounds;
+    plan.stop_after = options.stop_after;
     AutoplayBot bot(plan);
+    std::vector<AttemptCost> costs;
+    auto attempt_start = wall_start;
+    double attempt_cpu_start = cpu_seconds();
 
     std::int32_t balance = 0;
+    double game_seconds = 0.0;
     {
         HeadlessGame game(HeadlessSettings{options.data_dir, options.scene_dir, options.seed,
                                            options.json ? &err : &out});
@@ -95,20 +150,30 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         for (std::uint64_t frame = 0; !bot.finished() && frame < kFrameLimit; ++frame) {
             game.step();
             bot.act(game.engine());
-            if (const auto attempt = bot.take_finished_attempt(); attempt && options.progress) {
-                err << progress_line(*attempt) << '\n';
+            if (const auto attempt = bot.take_finished_attempt()) {
+                const auto now = std::chrono::steady_clock::now();
+                const double cpu_now = cpu_seconds();
+                costs.push_back({std::chrono::duration<double>(now - attempt_start).count(),
+                                 cpu_now - attempt_cpu_start, resident_kib()});
+                attempt_start = now;
+                attempt_cpu_start = cpu_now;
+                if (options.progress) {
+                    err << progress_line(*attempt) << '\n';
+                }
             }
             if (game.engine().application().quit_requested) {
                 break;
             }
         }
         balance = game.engine().preferences().get_int("coins", 0);
+        // The whole session's game clock: menus and level endings as well as the fighting.
+        game_seconds = game.engine().clock().scaled_now;
     }
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
     if (options.json) {
-        print_json(options, bot, balance, wall_seconds, out);
+        print_json(options, bot, costs, balance, game_seconds, wall_seconds, out);
     } else {
         print_table(bot, balance, out);
     }

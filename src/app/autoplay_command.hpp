@@ -13,6 +13,8 @@ struct AutoplayOptions {
     std::int32_t last_level = 3;
     std::uint64_t seed = 1;
     double skill = 0.7;
+    std::int32_t rounds = 1;
+    std::int32_t stop_after = 0;
     bool json = false;
     /// One line per finished level on the error stream (when it is a terminal).
     bool progress = false;

@@ -30,6 +30,15 @@ void AutoplayFlags::add_to(CLI::App& command) {
     command.add_option("--skill", skill_, "How well the bot aims, from 0 to 1")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
+    command.add_option("--rounds", rounds_, "Play the levels through N times in one session")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100'000))
+        ->capture_default_str();
+    command
+        .add_option("--stop-after", stop_after_,
+                    "End the run after N levels played, retries counted (0: no limit)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
     command.add_flag("--json", json_,
                      "Log lines to standard error, one JSON object to standard output");
     command
@@ -50,6 +59,8 @@ std::optional<std::string> AutoplayFlags::apply(AutoplayOptions& options) const 
     options.last_level = *last;
     options.seed = seed_;
     options.skill = skill_;
+    options.rounds = rounds_;
+    options.stop_after = stop_after_;
     options.json = json_;
     options.scene_dir =
         scene_dir_.empty() ? default_scene_dir() : std::filesystem::path(scene_dir_);

@@ -20,6 +20,8 @@ class AutoplayFlags {
     std::string levels_ = "1-3";
     std::uint64_t seed_ = 1;
     double skill_ = 0.7;
+    std::int32_t rounds_ = 1;
+    std::int32_t stop_after_ = 0;
     bool json_ = false;
     std::string scene_dir_;
 };

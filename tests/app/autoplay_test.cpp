@@ -45,6 +45,12 @@ std::string read_text(const fs::path& path) {
 std::string transcript(const CommandRun& run, const std::string& data_dir) {
     nlohmann::json summary = nlohmann::json::parse(run.out);
     summary.erase("wall_seconds");
+    summary.erase("game_seconds");
+    for (nlohmann::json& level : summary["levels"]) {
+        level.erase("wall_seconds");
+        level.erase("cpu_seconds");
+        level.erase("resident_kib");
+    }
     std::string log = run.err;
     for (auto at = log.find(data_dir); at != std::string::npos; at = log.find(data_dir, at)) {
         log.replace(at, data_dir.size(), "<data>");
