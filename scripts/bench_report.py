@@ -81,8 +81,8 @@ def load_runs(paths):
 
 
 def pair(runs, rules):
-    """One row per figure; a benchmark that serves as some figure's baseline gets no row of its
-    own."""
+    """One row per figure; a benchmark that only serves as some figure's baseline gets no row of
+    its own."""
     baseline_of = {}
     for name in runs:
         for pattern, template in rules.items():
@@ -93,7 +93,7 @@ def pair(runs, rules):
     baselines = set(baseline_of.values())
     figures = []
     for name in sorted(runs):
-        if name in baselines:
+        if name in baselines and name not in baseline_of:
             continue
         run = runs[name]
         baseline = baseline_of.get(name)
