@@ -217,9 +217,9 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
     ++live_objects_;
     if (parent != nullptr) {
         created.parent_ = parent;
-        parent->children_.push_back(&created);
+        SceneObject::join_siblings(parent->children_, created);
     } else {
-        roots_.push_back(&created);
+        SceneObject::join_siblings(roots_, created);
     }
     return created;
 }
@@ -409,10 +409,18 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     const Quat world_rotation = object.transform().rotation();
     const bool was_in_hierarchy = object.active_in_hierarchy();
 
-    auto& old_siblings = object.parent_ != nullptr ? object.parent_->children_ : roots_;
-    std::erase(old_siblings, &object);  // moving is rare; destroying is the O(1) path
+    // Out of the old list without a gap: moving keeps the scene order of those left behind.
+    if (object.parent_ != nullptr) {
+        (void)object.parent_->children();
+        SceneObject::leave_gap(object.parent_->children_, object);
+        SceneObject::close_gaps(object.parent_->children_);
+    } else {
+        (void)roots();
+        SceneObject::leave_gap(roots_, object);
+        SceneObject::close_gaps(roots_);
+    }
     object.parent_ = parent;
-    (parent != nullptr ? parent->children_ : roots_).push_back(&object);
+    SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
 
     if (keep_world_placement) {
         object.transform().set_position_and_rotation(world_position, world_rotation);
@@ -428,7 +436,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
 }
 
 void Engine::close_root_gaps() const {
-    std::erase_if(roots_, [](const SceneObject* root) { return root->destroyed_; });
+    SceneObject::close_gaps(roots_);
     destroyed_roots_ = 0;
 }
 
@@ -442,12 +450,14 @@ void Engine::destroy(SceneObject& object) {
     }
     SceneObject* parent = object.parent_;
     destroy_tree(object);
-    // Marked only; the sibling list closes its gaps once, lazily or at the end of the frame.
+    // A gap in the sibling list, closed once when the list is next asked for or gaps pile up;
+    // no list ever points at what the end of the frame frees.
     if (parent != nullptr) {
-        if (parent->destroyed_children_++ == 0) {
+        if (SceneObject::leave_gap(parent->children_, object) &&
+            parent->destroyed_children_++ == 0) {
             gapped_parents_.push_back(parent->id_);
         }
-    } else {
+    } else if (SceneObject::leave_gap(roots_, object)) {
         ++destroyed_roots_;
     }
 }
@@ -543,7 +553,9 @@ void Engine::leave(ComponentList& list, Component& component, ListSlot slot) {
 }
 
 void Engine::close_holes(ComponentList& list, ListSlot slot) {
-    if (list.holes == 0) {
+    // Holes cost a frame a skipped entry each; closing them touches every component after the
+    // first, so it waits until they pile up.
+    if (list.holes == 0 || list.holes * 4 < list.entries.size()) {
         return;
     }
     std::erase(list.entries, nullptr);
@@ -700,17 +712,17 @@ void Engine::for_each_object(bool include_inactive,
             return false;
         }
         for (std::size_t i = 0; i < object.children_.size(); ++i) {
-            if (!walk(*object.children_[i])) {
+            if (SceneObject* child = object.children_[i]; child != nullptr && !walk(*child)) {
                 return false;
             }
         }
         return true;
     };
     for (std::size_t i = 0; i < roots_.size(); ++i) {
-        SceneObject& root = *roots_[i];
-        if (root.template_root_) {
+        if (roots_[i] == nullptr || roots_[i]->template_root_) {
             continue;
         }
+        SceneObject& root = *roots_[i];
         if (!walk(root)) {
             return;
         }
@@ -720,7 +732,7 @@ void Engine::for_each_object(bool include_inactive,
 SceneObject* Engine::find(std::string_view name_or_path) const {
     if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
         const std::string_view root_name = name_or_path.substr(0, slash);
-        for (SceneObject* root : roots_) {
+        for (SceneObject* root : roots()) {
             if (!root->destroyed_ && root->name_ == root_name && !root->template_root_ &&
                 root->active_in_hierarchy()) {
                 SceneObject* found = root->find_child(name_or_path.substr(slash + 1));

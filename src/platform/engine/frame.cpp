@@ -185,16 +185,23 @@ void Engine::reclaim() {
     close_holes(updatables_, &Component::update_slot_);
     close_holes(gui_components_, &Component::gui_slot_);
     scheduler_.drop_ended_sequences();
-    // Sibling lists let go of destroyed objects before those are freed.
-    if (destroyed_roots_ > 0) {
+    // Gaps hold no pointers, so lists close them only once they pile up: a frame with a few
+    // objects destroyed does not walk every sibling.
+    const auto piled_up = [](std::size_t gaps, std::size_t size) { return gaps * 4 >= size; };
+    if (destroyed_roots_ > 0 && piled_up(destroyed_roots_, roots_.size())) {
         close_root_gaps();
     }
-    for (const ObjectId id : gapped_parents_) {
-        if (const SceneObject* parent = resolve(id); parent != nullptr) {
-            (void)parent->children();
+    std::erase_if(gapped_parents_, [&](ObjectId id) {
+        const SceneObject* parent = resolve(id);
+        if (parent == nullptr || parent->destroyed_children_ == 0) {
+            return true;
         }
-    }
-    gapped_parents_.clear();
+        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
+            (void)parent->children();
+            return true;
+        }
+        return false;
+    });
     for (const auto& object : object_graveyard_) {
         free_object_slots_.push_back(object->id_.index);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
 
@@ -30,9 +31,41 @@ SceneObject::SceneObject(Engine& engine, ObjectId id, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+void* SceneObject::operator new(std::size_t size) {
+    return ComponentPool::allocate(size);
+}
+
+void SceneObject::operator delete(void* block, std::size_t size) noexcept {
+    ComponentPool::release(block, size);
+}
+
 void SceneObject::close_gaps() const {
-    std::erase_if(children_, [](const SceneObject* child) { return child->destroyed_; });
+    close_gaps(children_);
     destroyed_children_ = 0;
+}
+
+void SceneObject::join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
+    object.sibling_index_ = list.size();
+    list.push_back(&object);
+}
+
+bool SceneObject::leave_gap(std::vector<SceneObject*>& list, const SceneObject& object) {
+    if (object.sibling_index_ >= list.size() || list[object.sibling_index_] != &object) {
+        return false;
+    }
+    list[object.sibling_index_] = nullptr;
+    return true;
+}
+
+void SceneObject::close_gaps(std::vector<SceneObject*>& list) {
+    std::size_t kept = 0;
+    for (SceneObject* object : list) {
+        if (object != nullptr) {
+            object->sibling_index_ = kept;
+            list[kept++] = object;
+        }
+    }
+    list.resize(kept);
 }
 
 bool SceneObject::active_in_hierarchy() const {

@@ -38,6 +38,10 @@ class SceneObject {
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
 
+    // From the same pooled storage as components: making and destroying objects is frequent.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return engine_; }
 
@@ -60,8 +64,8 @@ class SceneObject {
 
     [[nodiscard]] SceneObject* parent() const { return parent_; }
     [[nodiscard]] SceneObject& root();
-    /// Live children in order. Destroying a child only marks it; the list closes the gap the next
-    /// time it is asked for (or at the end of the frame), so destroying costs nothing in siblings.
+    /// Live children in order. Destroying a child leaves a gap in the list, closed the next time
+    /// the list is asked for or when gaps pile up, so destroying costs nothing in siblings.
     [[nodiscard]] const std::vector<SceneObject*>& children() const {
         if (destroyed_children_ > 0) {
             close_gaps();
@@ -154,6 +158,11 @@ class SceneObject {
 
     SceneObject(Engine& engine, ObjectId id, std::string name);
     void close_gaps() const;
+    /// Appends to a sibling list (children or roots), noting the place for O(1) removal.
+    static void join_siblings(std::vector<SceneObject*>& list, SceneObject& object);
+    /// Leaves a gap (nullptr) where the object was; returns false when it was not there.
+    static bool leave_gap(std::vector<SceneObject*>& list, const SceneObject& object);
+    static void close_gaps(std::vector<SceneObject*>& list);
     void attach(std::unique_ptr<Component> component, std::string_view type_name,
                 std::unique_ptr<Component> (*make_blank)());
 
@@ -170,6 +179,7 @@ class SceneObject {
     // Mutable: closing the gaps destroyed children leave changes no visible state.
     mutable std::vector<SceneObject*> children_;
     mutable std::size_t destroyed_children_ = 0;
+    std::size_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
     std::vector<std::unique_ptr<Component>> components_;
 };
 
