@@ -73,23 +73,19 @@ bool is_in_subtree(const SceneObject& object, const SceneObject& root) {
 
 }  // namespace
 
-Engine::Engine(EngineConfig config)
-    : config_(config),
-      random_(config.random_seed),
-      preferences_(storage::PreferenceStore::in_memory()) {
-    preferences_.set_error_reporter([this](const std::string& message) { logger_.error(message); });
+Engine::Engine(EngineConfig config) : config_(config), services_(config.random_seed) {
     const EngineConfig defaults;
     if (!std::isfinite(config_.fixed_step) || config_.fixed_step <= 0.0) {
-        logger_.error("Frame length " + std::to_string(config_.fixed_step) +
-                      " refused: it must be a finite number of seconds above 0; using " +
-                      std::to_string(defaults.fixed_step));
+        services_.logger.error("Frame length " + std::to_string(config_.fixed_step) +
+                               " refused: it must be a finite number of seconds above 0; using " +
+                               std::to_string(defaults.fixed_step));
         config_.fixed_step = defaults.fixed_step;
     }
     if (config_.background_load_frames < 1) {
-        logger_.error("Background load length of " +
-                      std::to_string(config_.background_load_frames) +
-                      " frames refused: it must be at least 1; using " +
-                      std::to_string(defaults.background_load_frames));
+        services_.logger.error("Background load length of " +
+                               std::to_string(config_.background_load_frames) +
+                               " frames refused: it must be at least 1; using " +
+                               std::to_string(defaults.background_load_frames));
         config_.background_load_frames = defaults.background_load_frames;
     }
 }
@@ -172,15 +168,10 @@ bool Engine::register_class_wide_reset(std::function<void()> reset) {
     return true;
 }
 
-void Engine::set_preferences(storage::PreferenceStore store) {
-    preferences_ = std::move(store);
-    preferences_.set_error_reporter([this](const std::string& message) { logger_.error(message); });
-}
-
 void Engine::set_time_scale(float scale) {
     if (!std::isfinite(scale) || scale < 0.0f) {
-        logger_.error("Time scale " + std::to_string(scale) +
-                      " refused: it must be a finite number of at least 0");
+        services_.logger.error("Time scale " + std::to_string(scale) +
+                               " refused: it must be a finite number of at least 0");
         return;
     }
     clock_.scale = scale;
@@ -206,8 +197,8 @@ SceneObject& Engine::inert_object(std::string name) {
 
 SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
     if (parent != nullptr && parent->destroyed_) {
-        logger_.error(in_quotes(name) + " cannot be created under " + in_quotes(parent->path()) +
-                      ": that object has been destroyed");
+        services_.logger.error(in_quotes(name) + " cannot be created under " +
+                               in_quotes(parent->path()) + ": that object has been destroyed");
         return inert_object(std::move(name));
     }
     const ObjectId id = allocate_object_slot();
@@ -265,8 +256,8 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
     if (object.destroyed_ || tearing_down_) {
         // Never registered, so every handle to it is unset; it lasts to the end of the frame, as
         // the destroyed object does, for the caller's reference.
-        logger_.error(std::string(attached.type_name()) + " cannot be added to " +
-                      in_quotes(object.path()) + ": that object has been destroyed");
+        services_.logger.error(std::string(attached.type_name()) + " cannot be added to " +
+                               in_quotes(object.path()) + ": that object has been destroyed");
         attached.destroyed_ = true;
         component_graveyard_.push_back(std::move(component));
         return;
@@ -397,12 +388,12 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
         return;
     }
     if (parent != nullptr && parent->destroyed_) {
-        logger_.error(in_quotes(object.path()) + " cannot be placed under " +
-                      in_quotes(parent->path()) + ": that object has been destroyed");
+        services_.logger.error(in_quotes(object.path()) + " cannot be placed under " +
+                               in_quotes(parent->path()) + ": that object has been destroyed");
         return;
     }
     if (parent != nullptr && is_in_subtree(*parent, object)) {
-        logger_.error(in_quotes(object.path()) + " cannot be placed under itself");
+        services_.logger.error(in_quotes(object.path()) + " cannot be placed under itself");
         return;
     }
     const Vec3 world_position = object.transform().position();
@@ -629,8 +620,8 @@ SceneObject& Engine::copy_tree(
     object_pairs.emplace_back(&original, &copy);
     for (const Component* component : original.components()) {
         if (component->make_blank_ == nullptr) {
-            logger_.error(in_quotes(original.path()) + ": " + std::string(component->type_name()) +
-                          " cannot be copied");
+            services_.logger.error(in_quotes(original.path()) + ": " +
+                                   std::string(component->type_name()) + " cannot be copied");
             continue;
         }
         Component& blank = copy.add_component(component->make_blank_(), component->type_name_,
@@ -659,13 +650,13 @@ SceneObject& Engine::instantiate(const SceneObject& original, Vec3 position, Qua
 
 SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* parent) {
     if (original.destroyed_) {
-        logger_.error(in_quotes(original.path()) +
-                      " cannot be copied: that object has been destroyed");
+        services_.logger.error(in_quotes(original.path()) +
+                               " cannot be copied: that object has been destroyed");
         return inert_object(original.name_);
     }
     if (parent != nullptr && parent->destroyed_) {
-        logger_.error(in_quotes(original.path()) + " cannot be copied under " +
-                      in_quotes(parent->path()) + ": that object has been destroyed");
+        services_.logger.error(in_quotes(original.path()) + " cannot be copied under " +
+                               in_quotes(parent->path()) + ": that object has been destroyed");
         return inert_object(original.name_);
     }
     ConstructionBatch batch(*this);
@@ -786,8 +777,8 @@ void Engine::report_fault(Component& component, std::string_view moment, std::ex
     } catch (...) {
     }
     const std::string where = component.object_ != nullptr ? component.object_->path() : "?";
-    logger_.error(std::string(component.type_name()) + " on " + in_quotes(where) + " failed in " +
-                  std::string(moment) + ": " + what);
+    services_.logger.error(std::string(component.type_name()) + " on " + in_quotes(where) +
+                           " failed in " + std::string(moment) + ": " + what);
 }
 
 }  // namespace sortie::engine

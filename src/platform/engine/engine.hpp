@@ -17,9 +17,11 @@
 #include "platform/engine/gui.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/main_thread_queue.hpp"
+#include "platform/engine/platform_services.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene_loader.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/scenes/scene_loading.hpp"
 #include "platform/engine/schedule/scheduler.hpp"
 #include "platform/engine/sequence.hpp"
 #include "platform/storage/preference_store.hpp"
@@ -156,28 +158,33 @@ class Engine {
     void set_time_scale(float scale);
 
     // Scenes.
-    [[nodiscard]] SceneCatalog& scenes() { return scenes_; }
+    [[nodiscard]] SceneCatalog& scenes() { return scene_loading_.catalog(); }
     /// Replaces the current scene at the end of this frame; the caller's own step finishes first.
     /// The newest load request wins: an older pending one, immediate or background, is dropped
     /// (its operation never reports done).
     void load_scene(std::string_view name);
     /// Starts a background load; the old scene keeps running until it completes.
     LoadOperation load_scene_in_background(std::string_view name);
-    [[nodiscard]] const std::string& active_scene_name() const { return active_scene_; }
+    [[nodiscard]] const std::string& active_scene_name() const {
+        return scene_loading_.active_scene();
+    }
 
     // Platform facts and services.
-    [[nodiscard]] Logger& logger() { return logger_; }
-    [[nodiscard]] RandomSource& random() { return random_; }
+    [[nodiscard]] PlatformServices& services() { return services_; }
+    [[nodiscard]] Logger& logger() { return services_.logger; }
+    [[nodiscard]] RandomSource& random() { return services_.random; }
     [[nodiscard]] const std::shared_ptr<MainThreadQueue>& main_thread() const {
-        return main_thread_;
+        return services_.main_thread;
     }
-    [[nodiscard]] AudioSystem& audio() { return audio_; }
-    [[nodiscard]] Gui& gui() { return gui_; }
-    [[nodiscard]] ScreenFacts& screen() { return screen_; }
-    [[nodiscard]] ApplicationFacts& application() { return application_; }
+    [[nodiscard]] AudioSystem& audio() { return services_.audio; }
+    [[nodiscard]] Gui& gui() { return services_.gui; }
+    [[nodiscard]] ScreenFacts& screen() { return services_.screen; }
+    [[nodiscard]] ApplicationFacts& application() { return services_.application; }
     /// The preference store; an in-memory one until the app opens the real file.
-    [[nodiscard]] storage::PreferenceStore& preferences() { return preferences_; }
-    void set_preferences(storage::PreferenceStore store);
+    [[nodiscard]] storage::PreferenceStore& preferences() { return services_.preferences; }
+    void set_preferences(storage::PreferenceStore store) {
+        services_.set_preferences(std::move(store));
+    }
 
     /// The fault boundary: runs one step of a component; an exception becomes an error line naming
     /// the component and its object, and the caller goes on.
@@ -205,10 +212,6 @@ class Engine {
     struct ComponentSlot {
         Component* component = nullptr;
         std::uint32_t generation = 1;
-    };
-    struct PendingLoad {
-        std::shared_ptr<LoadState> state;  ///< Null for an immediate load.
-        std::string scene;
     };
 
     // Objects and components.
@@ -262,12 +265,10 @@ class Engine {
     void run_frame_steps();
     void run_contacts();
     void run_gui_pass();
-    void run_pending_loads();
     void reclaim();
 
-    void replace_scene(const std::string& scene);
-
     EngineConfig config_;
+    PlatformServices services_;
     bool tearing_down_ = false;
     Clock clock_;
     std::vector<ObjectSlot> object_slots_;
@@ -294,21 +295,10 @@ class Engine {
 
     Scheduler scheduler_{*this};
 
-    SceneCatalog scenes_;
-    std::string active_scene_;
-    std::optional<PendingLoad> pending_load_;
+    SceneLoading scene_loading_{*this};
 
     std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;
-
-    Logger logger_;
-    RandomSource random_;
-    std::shared_ptr<MainThreadQueue> main_thread_ = std::make_shared<MainThreadQueue>();
-    AudioSystem audio_;
-    Gui gui_;
-    ScreenFacts screen_;
-    ApplicationFacts application_;
-    storage::PreferenceStore preferences_;
 };
 
 }  // namespace sortie::engine

@@ -28,7 +28,7 @@ void Engine::step(double real_seconds) {
     scheduler_.run_due_calls();
     scheduler_.run_sequences();
     run_gui_pass();
-    run_pending_loads();
+    scene_loading_.run_pending();
     reclaim();
 }
 
@@ -44,8 +44,8 @@ void Engine::run_frames(int count) {
 
 void Engine::run_for(double real_seconds) {
     if (!std::isfinite(real_seconds)) {
-        logger_.error("Running for " + std::to_string(real_seconds) +
-                      " seconds refused: it must be a finite number");
+        services_.logger.error("Running for " + std::to_string(real_seconds) +
+                               " seconds refused: it must be a finite number");
         return;
     }
     const double until = clock_.real_now + real_seconds - kClockTolerance;
@@ -56,8 +56,9 @@ void Engine::run_for(double real_seconds) {
 
 void Engine::advance_clocks(double real_seconds) {
     if (!std::isfinite(real_seconds)) {
-        logger_.error("Frame length " + std::to_string(real_seconds) +
-                      " refused: it must be a finite number of seconds; the frame counts as 0");
+        services_.logger.error(
+            "Frame length " + std::to_string(real_seconds) +
+            " refused: it must be a finite number of seconds; the frame counts as 0");
         real_seconds = 0.0;
     }
     const double real = real_seconds > 0.0 ? real_seconds : 0.0;
@@ -69,13 +70,14 @@ void Engine::advance_clocks(double real_seconds) {
 }
 
 void Engine::run_main_thread_queue() {
-    for (auto& work : main_thread_->take_all()) {
+    for (auto& work : services_.main_thread->take_all()) {
         try {
             work();
         } catch (const std::exception& e) {
-            logger_.error(std::string("Work handed to the main thread failed: ") + e.what());
+            services_.logger.error(std::string("Work handed to the main thread failed: ") +
+                                   e.what());
         } catch (...) {
-            logger_.error("Work handed to the main thread failed");
+            services_.logger.error("Work handed to the main thread failed");
         }
     }
 }
@@ -154,31 +156,16 @@ void Engine::run_contacts() {
 }
 
 void Engine::run_gui_pass() {
-    gui_.begin_pass();
+    services_.gui.begin_pass();
     const std::size_t count = gui_components_.entries.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = gui_components_.entries[i];
         if (component == nullptr) {
             continue;
         }
-        guarded(*component, "on_gui", [&] { component->on_gui(gui_); });
+        guarded(*component, "on_gui", [&] { component->on_gui(services_.gui); });
     }
-    gui_.end_pass();
-}
-
-void Engine::run_pending_loads() {
-    if (!pending_load_) {
-        return;
-    }
-    if (pending_load_->state && --pending_load_->state->frames_left_ > 0) {
-        return;
-    }
-    // Taken out first: building the new scene may ask for the next load.
-    const PendingLoad load = *std::exchange(pending_load_, std::nullopt);
-    replace_scene(load.scene);
-    if (load.state) {
-        load.state->done_ = true;
-    }
+    services_.gui.end_pass();
 }
 
 void Engine::reclaim() {

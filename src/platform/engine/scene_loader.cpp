@@ -32,43 +32,11 @@ bool SceneCatalog::build(Engine& engine, std::string_view name) const {
 }
 
 void Engine::load_scene(std::string_view name) {
-    if (!scenes_.contains(name)) {
-        logger_.error("Scene \"" + std::string(name) +
-                      "\" cannot be loaded: there is no scene by that name");
-        return;
-    }
-    pending_load_ = PendingLoad{nullptr, std::string(name)};
+    scene_loading_.load(name);
 }
 
 LoadOperation Engine::load_scene_in_background(std::string_view name) {
-    auto state = std::make_shared<LoadState>(std::string(name), config_.background_load_frames);
-    if (!scenes_.contains(name)) {
-        // The operation never completes, as a load that cannot finish would.
-        logger_.error("Scene \"" + std::string(name) +
-                      "\" cannot be loaded: there is no scene by that name");
-        return LoadOperation(std::move(state));
-    }
-    pending_load_ = PendingLoad{state, std::string(name)};
-    return LoadOperation(std::move(state));
-}
-
-void Engine::replace_scene(const std::string& scene) {
-    const std::vector<SceneObject*> old_roots = roots();
-    for (SceneObject* root : old_roots) {
-        if (!root->destroyed_ && !root->kept_) {
-            destroy(*root);
-        }
-    }
-    active_scene_ = scene;
-    ConstructionBatch batch(*this);
-    try {
-        if (!scenes_.build(*this, scene)) {
-            logger_.error("Scene \"" + scene +
-                          "\" cannot be loaded: there is no scene by that name");
-        }
-    } catch (const std::exception& e) {
-        logger_.error("Scene \"" + scene + "\" failed to build: " + e.what());
-    }
+    return scene_loading_.load_in_background(name, config_.background_load_frames);
 }
 
 }  // namespace sortie::engine

@@ -23,7 +23,7 @@ class LoadState {
     [[nodiscard]] float progress() const;
 
   private:
-    friend class Engine;
+    friend class SceneLoading;
     std::string scene_;
     int frames_left_;
     int frames_total_ = frames_left_;

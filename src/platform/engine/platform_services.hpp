@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/engine/audio.hpp"
+#include "platform/engine/device.hpp"
+#include "platform/engine/gui.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/main_thread_queue.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/storage/preference_store.hpp"
+
+namespace sortie::engine {
+
+/// What the platform provides the game beside its world: log, random numbers, the main-thread
+/// queue, audio, the GUI pass, screen and application facts, and the preference store (an
+/// in-memory one until the app opens the real file). Errors of the store go to the log.
+struct PlatformServices {
+    explicit PlatformServices(std::uint64_t random_seed)
+        : random(random_seed), preferences(storage::PreferenceStore::in_memory()) {
+        report_store_errors_to_log();
+    }
+    PlatformServices(const PlatformServices&) = delete;
+    PlatformServices& operator=(const PlatformServices&) = delete;
+
+    void set_preferences(storage::PreferenceStore store) {
+        preferences = std::move(store);
+        report_store_errors_to_log();
+    }
+
+    Logger logger;
+    RandomSource random;
+    std::shared_ptr<MainThreadQueue> main_thread = std::make_shared<MainThreadQueue>();
+    AudioSystem audio;
+    Gui gui;
+    ScreenFacts screen;
+    ApplicationFacts application;
+    storage::PreferenceStore preferences;
+
+  private:
+    void report_store_errors_to_log() {
+        preferences.set_error_reporter(
+            [this](const std::string& message) { logger.error(message); });
+    }
+};
+
+}  // namespace sortie::engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/scene_loader.hpp"
+
+namespace sortie::engine {
+
+class Engine;
+
+/// Scene loading by name: the catalog, the active scene and the one pending load. An immediate
+/// load replaces the scene at the end of the frame that asked; a background one after its frames.
+/// The newest request wins: an older pending one is dropped and its operation never reports done.
+class SceneLoading {
+  public:
+    explicit SceneLoading(Engine& engine) : engine_(engine) {}
+
+    [[nodiscard]] SceneCatalog& catalog() { return catalog_; }
+    void load(std::string_view name);
+    LoadOperation load_in_background(std::string_view name, int frames);
+    [[nodiscard]] const std::string& active_scene() const { return active_scene_; }
+
+    /// The frame's pending-load phase.
+    void run_pending();
+
+  private:
+    struct PendingLoad {
+        std::shared_ptr<LoadState> state;  ///< Null for an immediate load.
+        std::string scene;
+    };
+
+    void replace_scene(const std::string& scene);
+
+    Engine& engine_;
+    SceneCatalog catalog_;
+    std::string active_scene_;
+    std::optional<PendingLoad> pending_;
+};
+
+}  // namespace sortie::engine
