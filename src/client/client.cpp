@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "client/ad_overlay.hpp"
 #include "client/canvas_mapping.hpp"
@@ -466,12 +468,15 @@ class Client::Impl {
     }
 
     void key_down(SDL_Keycode key) {
-        if (key != SDLK_F11 && ads_.covering()) {
+        if (key != SDLK_F11 && key != SDLK_F12 && ads_.covering()) {
             return;  // the ad on screen has the player's attention
         }
         switch (key) {
             case SDLK_F11:
                 toggle_fullscreen();
+                break;
+            case SDLK_F12:
+                save_screenshot();
                 break;
             case SDLK_ESCAPE:
                 // Pause from play; from the pause panel the same key resumes.
@@ -520,6 +525,26 @@ class Client::Impl {
                 break;
             default:
                 break;
+        }
+    }
+
+    /// F12: the frame on screen as a numbered PNG in the data directory.
+    void save_screenshot() {
+        const std::filesystem::path folder = engine_.application().data_path / "screenshots";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        for (int number = 1; number < 10000; ++number) {
+            const std::filesystem::path file =
+                folder / ("sortie-" + std::to_string(number) + ".png");
+            if (!std::filesystem::exists(file, error)) {
+                try {
+                    write_png(file, capture());
+                    engine_.logger().info("Screenshot saved: " + file.string());
+                } catch (const std::exception& failure) {
+                    engine_.logger().warning(std::string("No screenshot: ") + failure.what());
+                }
+                return;
+            }
         }
     }
 
@@ -585,6 +610,10 @@ class Client::Impl {
         SDL_RenderClear(renderer);
         const engine::Vec2 shaken = shake();
         world_.paint(engine_, renderer, mapping_, shaken);
+        // The stick lies on the ground, under the HUD and every panel.
+        if (WorldView::player(engine_) != nullptr) {
+            paint_stick();
+        }
         // The frame's step may have changed the UI; draw what it holds now.
         items_ = collect_ui(engine_);
         ui_painter_.paint(items_, mapping_, pointer_.looks());
@@ -592,9 +621,6 @@ class Client::Impl {
             if (item.image != nullptr && item.image->sprite.name == "minimap") {
                 paint_minimap(engine_, renderer, mapping_, item.rect);
             }
-        }
-        if (WorldView::player(engine_) != nullptr) {
-            paint_stick();
         }
         ads_.paint(renderer, texts_, mapping_, engine_.clock().real_now);
         SDL_RenderPresent(renderer);

@@ -18,6 +18,7 @@
 #include "client/world_view.hpp"
 #include "core/game_manager.hpp"
 #include "fresh_engine.hpp"
+#include "mission/game_play_manager.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
@@ -182,6 +183,54 @@ TEST_F(ContentTest, AGameplayFrameShowsTheClockTheCoinsAndAnEnemy) {
         drawn += red > 150 && green < 100 ? 1 : 0;
     }
     EXPECT_GE(drawn, 1);
+}
+
+TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ScriptEvent fire;
+    fire.kind = ScriptEvent::Kind::key_tap;
+    fire.key = "Space";
+    int frames = 0;
+    // Like a player: read the briefing, start, then keep the pointer on the nearest enemy.
+    const bool killed = run_until(
+        [&] {
+            if (Button* start = pressable("Start");
+                start != nullptr && engine().clock().scale == 0.0f) {
+                click(*start);
+            }
+            kits::ShooterPlayer* player = WorldView::player(engine());
+            if (player == nullptr || engine().find("Canvas/Briefing") != nullptr) {
+                return false;
+            }
+            player->Heal(player->max_hit_points);
+            const engine::Vec3 at = player->transform().position();
+            const kits::ShooterEnemy* nearest = nullptr;
+            float best = 1e9f;
+            for (const kits::ShooterEnemy* enemy :
+                 engine().find_objects_of_type<kits::ShooterEnemy>()) {
+                const float distance = engine::Vec3::distance(enemy->transform().position(), at);
+                if (!enemy->dead() && distance < best) {
+                    best = distance;
+                    nearest = enemy;
+                }
+            }
+            if (nearest != nullptr) {
+                ScriptEvent aim;
+                aim.kind = ScriptEvent::Kind::move;
+                aim.point = WorldView::to_canvas(nearest->transform().position(), at);
+                window_->give(aim);
+            }
+            // A shot per tap: the gun fires once per pull until automatic fire is on.
+            if (++frames % 10 == 0) {
+                window_->give(fire);
+            }
+            return mission::GamePlayManager::Totalkills > 0;
+        },
+        3000);
+    EXPECT_TRUE(killed);
 }
 
 TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
