@@ -129,7 +129,11 @@ TEST_F(CommandTest, StateReportsAHandEditWithoutRepairingIt) {
     ASSERT_EQ(run({"--data-dir", data_dir()}).status, 0);
     std::string text = read_text(save_file());
     const std::size_t value = text.find("\"Level2\": ") + 10;
-    text.replace(value, text.find(',', value) - value, "9");  // whatever the bot reached
+    // Whatever level the bot reached becomes 9; built in steps for GCC 12's -Wrestrict.
+    std::string edited = text.substr(0, value);
+    edited += '9';
+    edited += text.substr(text.find(',', value));
+    text = std::move(edited);
     std::ofstream(save_file(), std::ios::binary) << text;
 
     const nlohmann::ordered_json state = state_json();
