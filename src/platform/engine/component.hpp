@@ -101,6 +101,7 @@ class Component {
 
   private:
     friend class Engine;
+    friend class ObjectWorld;
     friend class SceneObject;
 
     void start_held_sequence(Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);

@@ -41,11 +41,6 @@ std::vector<std::function<void()>>& class_wide_resets() {
     return resets;
 }
 
-std::uint32_t next_generation(std::uint32_t generation) {
-    // Zero means "never set", so a wrapped counter skips it.
-    return generation == UINT32_MAX ? 1 : generation + 1;
-}
-
 std::vector<ComponentId> component_ids(const SceneObject& object) {
     std::vector<ComponentId> ids;
     for (const Component* component : object.components()) {
@@ -108,36 +103,17 @@ void Engine::tear_down() {
         // Coroutine frames first: their locals may hold handles or call back in, never the other
         // way round.
         const bool ended_work = scheduler_.end_everything();
-        // Every id goes stale before any object is freed, so a destructor that follows a handle
-        // finds nothing instead of a half-freed object.
-        for (ComponentSlot& slot : component_slots_) {
-            if (slot.component != nullptr) {
-                slot.component = nullptr;
-                slot.generation = next_generation(slot.generation);
-            }
-        }
-        std::vector<std::unique_ptr<SceneObject>> objects;
-        for (ObjectSlot& slot : object_slots_) {
-            if (slot.object) {
-                slot.generation = next_generation(slot.generation);
-                objects.push_back(std::move(slot.object));
-            }
-        }
-        auto buried_objects = std::exchange(object_graveyard_, {});
-        auto buried_components = std::exchange(component_graveyard_, {});
-        roots_.clear();
-        destroyed_roots_ = 0;
-        gapped_parents_.clear();
+        ObjectWorld::Remains remains = world_.take_everything();
         updatables_ = {};
         gui_components_ = {};
         colliders_.clear();
         pending_first_runs_.clear();
-        if (!ended_work && objects.empty() && buried_objects.empty() && buried_components.empty()) {
+        if (!ended_work && remains.empty()) {
             return;
         }
-        objects.clear();
-        buried_components.clear();
-        buried_objects.clear();
+        remains.objects.clear();
+        remains.buried_components.clear();
+        remains.buried_objects.clear();
     }
 }
 
@@ -179,16 +155,6 @@ void Engine::set_time_scale(float scale) {
 
 // ---- Objects and components
 
-ObjectId Engine::allocate_object_slot() {
-    if (!free_object_slots_.empty()) {
-        const std::uint32_t index = free_object_slots_.back();
-        free_object_slots_.pop_back();
-        return {index, object_slots_[index].generation};
-    }
-    object_slots_.push_back({});
-    return {static_cast<std::uint32_t>(object_slots_.size() - 1), object_slots_.back().generation};
-}
-
 SceneObject& Engine::inert_object(std::string name) {
     SceneObject& object = create_object(std::move(name));
     destroy(object);
@@ -201,53 +167,15 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
                                in_quotes(parent->path()) + ": that object has been destroyed");
         return inert_object(std::move(name));
     }
-    const ObjectId id = allocate_object_slot();
-    auto object = std::unique_ptr<SceneObject>(new SceneObject(*this, id, std::move(name)));
-    SceneObject& created = *object;
-    object_slots_[id.index].object = std::move(object);
-    ++live_objects_;
-    if (parent != nullptr) {
-        created.parent_ = parent;
-        SceneObject::join_siblings(parent->children_, created);
-    } else {
-        SceneObject::join_siblings(roots_, created);
-    }
-    return created;
+    const ObjectId id = world_.reserve_object_slot();
+    return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, std::move(name))),
+                         parent);
 }
 
 SceneObject& Engine::create_template(std::string name) {
     SceneObject& root = create_object(std::move(name));
     root.template_root_ = true;
     return root;
-}
-
-ComponentId Engine::register_component(Component& component) {
-    std::uint32_t index = 0;
-    if (!free_component_slots_.empty()) {
-        index = free_component_slots_.back();
-        free_component_slots_.pop_back();
-    } else {
-        component_slots_.push_back({});
-        index = static_cast<std::uint32_t>(component_slots_.size() - 1);
-    }
-    component_slots_[index].component = &component;
-    return {index, component_slots_[index].generation};
-}
-
-SceneObject* Engine::resolve(ObjectId id) const {
-    if (id.is_null() || id.index >= object_slots_.size()) {
-        return nullptr;
-    }
-    const ObjectSlot& slot = object_slots_[id.index];
-    return slot.generation == id.generation ? slot.object.get() : nullptr;
-}
-
-Component* Engine::resolve(ComponentId id) const {
-    if (id.is_null() || id.index >= component_slots_.size()) {
-        return nullptr;
-    }
-    const ComponentSlot& slot = component_slots_[id.index];
-    return slot.generation == id.generation ? slot.component : nullptr;
 }
 
 void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> component) {
@@ -259,10 +187,10 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
         services_.logger.error(std::string(attached.type_name()) + " cannot be added to " +
                                in_quotes(object.path()) + ": that object has been destroyed");
         attached.destroyed_ = true;
-        component_graveyard_.push_back(std::move(component));
+        world_.bury(std::move(component));
         return;
     }
-    attached.id_ = register_component(attached);
+    attached.id_ = world_.register_component(attached);
     attached.is_collider_ = dynamic_cast<Collider*>(&attached) != nullptr;
     object.components_.push_back(std::move(component));
     if (lifecycle_held()) {
@@ -400,18 +328,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     const Quat world_rotation = object.transform().rotation();
     const bool was_in_hierarchy = object.active_in_hierarchy();
 
-    // Out of the old list without a gap: moving keeps the scene order of those left behind.
-    if (object.parent_ != nullptr) {
-        (void)object.parent_->children();
-        SceneObject::leave_gap(object.parent_->children_, object);
-        SceneObject::close_gaps(object.parent_->children_);
-    } else {
-        (void)roots();
-        SceneObject::leave_gap(roots_, object);
-        SceneObject::close_gaps(roots_);
-    }
-    object.parent_ = parent;
-    SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
+    world_.move_under(object, parent);
 
     if (keep_world_placement) {
         object.transform().set_position_and_rotation(world_position, world_rotation);
@@ -426,11 +343,6 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     }
 }
 
-void Engine::close_root_gaps() const {
-    SceneObject::close_gaps(roots_);
-    destroyed_roots_ = 0;
-}
-
 void Engine::keep_across_loads(SceneObject& object) {
     object.root().kept_ = true;
 }
@@ -441,16 +353,7 @@ void Engine::destroy(SceneObject& object) {
     }
     SceneObject* parent = object.parent_;
     destroy_tree(object);
-    // A gap in the sibling list, closed once when the list is next asked for or gaps pile up;
-    // no list ever points at what the end of the frame frees.
-    if (parent != nullptr) {
-        if (SceneObject::leave_gap(parent->children_, object) &&
-            parent->destroyed_children_++ == 0) {
-            gapped_parents_.push_back(parent->id_);
-        }
-    } else if (SceneObject::leave_gap(roots_, object)) {
-        ++destroyed_roots_;
-    }
+    world_.leave_siblings(object, parent);
 }
 
 void Engine::destroy_tree(SceneObject& object) {
@@ -486,19 +389,13 @@ void Engine::destroy_tree(SceneObject& object) {
             }
         }
     }
-    ObjectSlot& slot = object_slots_[object.id_.index];
-    slot.generation = next_generation(slot.generation);
-    object_graveyard_.push_back(std::move(slot.object));
-    --live_objects_;
+    world_.bury(object);
 }
 
 void Engine::release_component(Component& component) {
     component.destroyed_ = true;
     component.live_ = false;
-    ComponentSlot& slot = component_slots_[component.id_.index];
-    slot.generation = next_generation(slot.generation);
-    slot.component = nullptr;
-    freed_component_slots_.push_back(component.id_.index);
+    world_.release(component);
 }
 
 void Engine::destroy(Component& component) {
@@ -521,7 +418,7 @@ void Engine::destroy(Component& component) {
     const auto it = std::find_if(owned.begin(), owned.end(),
                                  [&](const auto& held) { return held.get() == &component; });
     if (it != owned.end()) {
-        component_graveyard_.push_back(std::move(*it));
+        world_.bury(std::move(*it));
         owned.erase(it);
     }
 }
@@ -689,81 +586,6 @@ SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* paren
         copy_fields(const_cast<Component&>(*from), *to, map_object, map_component);
     }
     return copy;
-}
-
-// ---- Searches
-
-void Engine::for_each_object(bool include_inactive,
-                             const std::function<bool(SceneObject&)>& visit) const {
-    std::function<bool(SceneObject&)> walk = [&](SceneObject& object) {
-        if (object.destroyed_ || (!include_inactive && !object.active_self_)) {
-            return true;
-        }
-        if (!visit(object)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < object.children_.size(); ++i) {
-            if (SceneObject* child = object.children_[i]; child != nullptr && !walk(*child)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-        if (roots_[i] == nullptr || roots_[i]->template_root_) {
-            continue;
-        }
-        SceneObject& root = *roots_[i];
-        if (!walk(root)) {
-            return;
-        }
-    }
-}
-
-SceneObject* Engine::find(std::string_view name_or_path) const {
-    if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
-        const std::string_view root_name = name_or_path.substr(0, slash);
-        for (SceneObject* root : roots()) {
-            if (!root->destroyed_ && root->name_ == root_name && !root->template_root_ &&
-                root->active_in_hierarchy()) {
-                SceneObject* found = root->find_child(name_or_path.substr(slash + 1));
-                if (found != nullptr && found->active_in_hierarchy()) {
-                    return found;
-                }
-            }
-        }
-        return nullptr;
-    }
-    SceneObject* found = nullptr;
-    for_each_object(false, [&](SceneObject& object) {
-        if (object.name_ == name_or_path) {
-            found = &object;
-        }
-        return found == nullptr;
-    });
-    return found;
-}
-
-SceneObject* Engine::find_with_tag(std::string_view tag) const {
-    SceneObject* found = nullptr;
-    for_each_object(false, [&](SceneObject& object) {
-        if (object.tag_ == tag) {
-            found = &object;
-        }
-        return found == nullptr;
-    });
-    return found;
-}
-
-std::vector<SceneObject*> Engine::find_all_with_tag(std::string_view tag) const {
-    std::vector<SceneObject*> found;
-    for_each_object(false, [&](SceneObject& object) {
-        if (object.tag_ == tag) {
-            found.push_back(&object);
-        }
-        return true;
-    });
-    return found;
 }
 
 // ---- Faults

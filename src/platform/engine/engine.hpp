@@ -24,6 +24,7 @@
 #include "platform/engine/scenes/scene_loading.hpp"
 #include "platform/engine/schedule/scheduler.hpp"
 #include "platform/engine/sequence.hpp"
+#include "platform/engine/world/object_world.hpp"
 #include "platform/storage/preference_store.hpp"
 
 namespace sortie::engine {
@@ -82,15 +83,21 @@ class Engine {
     void destroy(Component& component);
 
     /// nullptr for a null or stale id.
-    [[nodiscard]] SceneObject* resolve(ObjectId id) const;
-    [[nodiscard]] Component* resolve(ComponentId id) const;
+    [[nodiscard]] SceneObject* resolve(ObjectId id) const { return world_.resolve(id); }
+    [[nodiscard]] Component* resolve(ComponentId id) const { return world_.resolve(id); }
     [[nodiscard]] bool is_live(ObjectId id) const { return resolve(id) != nullptr; }
     [[nodiscard]] bool is_live(ComponentId id) const { return resolve(id) != nullptr; }
 
     // Searches: active objects only, templates never, in scene order.
-    [[nodiscard]] SceneObject* find(std::string_view name_or_path) const;
-    [[nodiscard]] SceneObject* find_with_tag(std::string_view tag) const;
-    [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+    [[nodiscard]] SceneObject* find(std::string_view name_or_path) const {
+        return world_.find(name_or_path);
+    }
+    [[nodiscard]] SceneObject* find_with_tag(std::string_view tag) const {
+        return world_.find_with_tag(tag);
+    }
+    [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const {
+        return world_.find_all_with_tag(tag);
+    }
     template <class T>
     [[nodiscard]] T* find_object_of_type(bool include_inactive = false) const {
         T* found = nullptr;
@@ -116,15 +123,14 @@ class Engine {
     /// Visits objects depth-first in scene order until `visit` returns false. Templates are
     /// skipped.
     void for_each_object(bool include_inactive,
-                         const std::function<bool(SceneObject&)>& visit) const;
-    /// Live roots in scene order; like children(), the gaps destroyed roots leave close lazily.
-    [[nodiscard]] const std::vector<SceneObject*>& roots() const {
-        if (destroyed_roots_ > 0) {
-            close_root_gaps();
-        }
-        return roots_;
+                         const std::function<bool(SceneObject&)>& visit) const {
+        world_.for_each_object(include_inactive, visit);
     }
-    [[nodiscard]] std::size_t object_count() const { return live_objects_; }
+    /// Live roots in scene order; like children(), the gaps destroyed roots leave close lazily.
+    [[nodiscard]] const std::vector<SceneObject*>& roots() const { return world_.roots(); }
+    [[nodiscard]] std::size_t object_count() const { return world_.object_count(); }
+    /// Who lives in the world, apart from how it runs.
+    [[nodiscard]] const ObjectWorld& world() const { return world_; }
 
     /// While a batch is open, new objects and components wait; closing the outermost batch runs
     /// their creation and enabling in the order they were made. Scene building and copying use
@@ -205,18 +211,7 @@ class Engine {
     static void create_current();
     inline static Engine* current_ = nullptr;
 
-    struct ObjectSlot {
-        std::unique_ptr<SceneObject> object;
-        std::uint32_t generation = 1;
-    };
-    struct ComponentSlot {
-        Component* component = nullptr;
-        std::uint32_t generation = 1;
-    };
-
     // Objects and components.
-    ObjectId allocate_object_slot();
-    ComponentId register_component(Component& component);
     void attach_component(SceneObject& object, std::unique_ptr<Component> component);
     void set_object_active(SceneObject& object, bool active);
     void set_component_enabled(Component& component, bool enabled);
@@ -271,18 +266,7 @@ class Engine {
     PlatformServices services_;
     bool tearing_down_ = false;
     Clock clock_;
-    std::vector<ObjectSlot> object_slots_;
-    std::vector<std::uint32_t> free_object_slots_;
-    std::vector<ComponentSlot> component_slots_;
-    std::vector<std::uint32_t> free_component_slots_;
-    std::vector<std::uint32_t>
-        freed_component_slots_;  ///< Reusable after this frame's reclamation.
-    void close_root_gaps() const;
-    mutable std::vector<SceneObject*> roots_;
-    mutable std::size_t destroyed_roots_ = 0;
-    /// Objects a child was destroyed under this frame, for the end-of-frame compaction.
-    std::vector<ObjectId> gapped_parents_;
-    std::size_t live_objects_ = 0;
+    ObjectWorld world_;
 
     int construction_depth_ = 0;
     std::vector<ComponentId> held_components_;
@@ -296,9 +280,6 @@ class Engine {
     Scheduler scheduler_{*this};
 
     SceneLoading scene_loading_{*this};
-
-    std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
-    std::vector<std::unique_ptr<Component>> component_graveyard_;
 };
 
 }  // namespace sortie::engine

@@ -172,31 +172,7 @@ void Engine::reclaim() {
     close_holes(updatables_, &Component::update_slot_);
     close_holes(gui_components_, &Component::gui_slot_);
     scheduler_.drop_ended_sequences();
-    // Gaps hold no pointers, so lists close them only once they pile up: a frame with a few
-    // objects destroyed does not walk every sibling.
-    const auto piled_up = [](std::size_t gaps, std::size_t size) { return gaps * 4 >= size; };
-    if (destroyed_roots_ > 0 && piled_up(destroyed_roots_, roots_.size())) {
-        close_root_gaps();
-    }
-    std::erase_if(gapped_parents_, [&](ObjectId id) {
-        const SceneObject* parent = resolve(id);
-        if (parent == nullptr || parent->destroyed_children_ == 0) {
-            return true;
-        }
-        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
-            (void)parent->children();
-            return true;
-        }
-        return false;
-    });
-    for (const auto& object : object_graveyard_) {
-        free_object_slots_.push_back(object->id_.index);
-    }
-    object_graveyard_.clear();
-    component_graveyard_.clear();
-    free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
-                                 freed_component_slots_.end());
-    freed_component_slots_.clear();
+    world_.reclaim();
 }
 
 }  // namespace sortie::engine

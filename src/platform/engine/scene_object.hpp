@@ -155,6 +155,7 @@ class SceneObject {
 
   private:
     friend class Engine;
+    friend class ObjectWorld;
 
     SceneObject(Engine& engine, ObjectId id, std::string name);
     void close_gaps() const;

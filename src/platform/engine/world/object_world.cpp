@@ -1,0 +1,223 @@
+#include "platform/engine/world/object_world.hpp"
+
+#include <utility>
+
+namespace sortie::engine {
+namespace {
+
+std::uint32_t next_generation(std::uint32_t generation) {
+    // Zero means "never set", so a wrapped counter skips it.
+    return generation == UINT32_MAX ? 1 : generation + 1;
+}
+
+// Gaps hold no pointers, so lists close them only once they pile up: a frame with a few objects
+// destroyed does not walk every sibling.
+bool piled_up(std::size_t gaps, std::size_t size) {
+    return gaps * 4 >= size;
+}
+
+}  // namespace
+
+ObjectId ObjectWorld::reserve_object_slot() {
+    if (!free_object_slots_.empty()) {
+        const std::uint32_t index = free_object_slots_.back();
+        free_object_slots_.pop_back();
+        return {index, object_slots_[index].generation};
+    }
+    object_slots_.push_back({});
+    return {static_cast<std::uint32_t>(object_slots_.size() - 1), object_slots_.back().generation};
+}
+
+SceneObject& ObjectWorld::settle(std::unique_ptr<SceneObject> object, SceneObject* parent) {
+    SceneObject& settled = *object;
+    object_slots_[settled.id_.index].object = std::move(object);
+    ++live_objects_;
+    if (parent != nullptr) {
+        settled.parent_ = parent;
+        SceneObject::join_siblings(parent->children_, settled);
+    } else {
+        SceneObject::join_siblings(roots_, settled);
+    }
+    return settled;
+}
+
+ComponentId ObjectWorld::register_component(Component& component) {
+    std::uint32_t index = 0;
+    if (!free_component_slots_.empty()) {
+        index = free_component_slots_.back();
+        free_component_slots_.pop_back();
+    } else {
+        component_slots_.push_back({});
+        index = static_cast<std::uint32_t>(component_slots_.size() - 1);
+    }
+    component_slots_[index].component = &component;
+    return {index, component_slots_[index].generation};
+}
+
+void ObjectWorld::bury(SceneObject& object) {
+    ObjectSlot& slot = object_slots_[object.id_.index];
+    slot.generation = next_generation(slot.generation);
+    object_graveyard_.push_back(std::move(slot.object));
+    --live_objects_;
+}
+
+void ObjectWorld::release(Component& component) {
+    ComponentSlot& slot = component_slots_[component.id_.index];
+    slot.generation = next_generation(slot.generation);
+    slot.component = nullptr;
+    freed_component_slots_.push_back(component.id_.index);
+}
+
+void ObjectWorld::leave_siblings(SceneObject& object, SceneObject* parent) {
+    // No list ever points at what the end of the frame frees.
+    if (parent != nullptr) {
+        if (SceneObject::leave_gap(parent->children_, object) &&
+            parent->destroyed_children_++ == 0) {
+            gapped_parents_.push_back(parent->id_);
+        }
+    } else if (SceneObject::leave_gap(roots_, object)) {
+        ++destroyed_roots_;
+    }
+}
+
+void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
+    // Out of the old list without a gap: moving keeps the scene order of those left behind.
+    if (object.parent_ != nullptr) {
+        (void)object.parent_->children();
+        SceneObject::leave_gap(object.parent_->children_, object);
+        SceneObject::close_gaps(object.parent_->children_);
+    } else {
+        (void)roots();
+        SceneObject::leave_gap(roots_, object);
+        SceneObject::close_gaps(roots_);
+    }
+    object.parent_ = parent;
+    SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
+}
+
+void ObjectWorld::close_root_gaps() const {
+    SceneObject::close_gaps(roots_);
+    destroyed_roots_ = 0;
+}
+
+void ObjectWorld::reclaim() {
+    if (destroyed_roots_ > 0 && piled_up(destroyed_roots_, roots_.size())) {
+        close_root_gaps();
+    }
+    std::erase_if(gapped_parents_, [&](ObjectId id) {
+        const SceneObject* parent = resolve(id);
+        if (parent == nullptr || parent->destroyed_children_ == 0) {
+            return true;
+        }
+        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
+            (void)parent->children();
+            return true;
+        }
+        return false;
+    });
+    for (const auto& object : object_graveyard_) {
+        free_object_slots_.push_back(object->id_.index);
+    }
+    object_graveyard_.clear();
+    component_graveyard_.clear();
+    free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
+                                 freed_component_slots_.end());
+    freed_component_slots_.clear();
+}
+
+ObjectWorld::Remains ObjectWorld::take_everything() {
+    Remains remains;
+    for (ComponentSlot& slot : component_slots_) {
+        if (slot.component != nullptr) {
+            slot.component = nullptr;
+            slot.generation = next_generation(slot.generation);
+        }
+    }
+    for (ObjectSlot& slot : object_slots_) {
+        if (slot.object) {
+            slot.generation = next_generation(slot.generation);
+            remains.objects.push_back(std::move(slot.object));
+        }
+    }
+    remains.buried_objects = std::exchange(object_graveyard_, {});
+    remains.buried_components = std::exchange(component_graveyard_, {});
+    roots_.clear();
+    destroyed_roots_ = 0;
+    gapped_parents_.clear();
+    return remains;
+}
+
+void ObjectWorld::for_each_object(bool include_inactive,
+                                  const std::function<bool(SceneObject&)>& visit) const {
+    std::function<bool(SceneObject&)> walk = [&](SceneObject& object) {
+        if (object.destroyed_ || (!include_inactive && !object.active_self_)) {
+            return true;
+        }
+        if (!visit(object)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < object.children_.size(); ++i) {
+            if (SceneObject* child = object.children_[i]; child != nullptr && !walk(*child)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        if (roots_[i] == nullptr || roots_[i]->template_root_) {
+            continue;
+        }
+        SceneObject& root = *roots_[i];
+        if (!walk(root)) {
+            return;
+        }
+    }
+}
+
+SceneObject* ObjectWorld::find(std::string_view name_or_path) const {
+    if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
+        const std::string_view root_name = name_or_path.substr(0, slash);
+        for (SceneObject* root : roots()) {
+            if (!root->destroyed_ && root->name_ == root_name && !root->template_root_ &&
+                root->active_in_hierarchy()) {
+                SceneObject* found = root->find_child(name_or_path.substr(slash + 1));
+                if (found != nullptr && found->active_in_hierarchy()) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.name_ == name_or_path) {
+            found = &object;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+SceneObject* ObjectWorld::find_with_tag(std::string_view tag) const {
+    SceneObject* found = nullptr;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.tag_ == tag) {
+            found = &object;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> ObjectWorld::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
+    for_each_object(false, [&](SceneObject& object) {
+        if (object.tag_ == tag) {
+            found.push_back(&object);
+        }
+        return true;
+    });
+    return found;
+}
+
+}  // namespace sortie::engine

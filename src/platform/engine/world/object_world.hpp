@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/scene_object.hpp"
+
+namespace sortie::engine {
+
+/// Who lives in the world: the id slots of objects and components, the scene's roots, the
+/// searches over them, and the memory of what was destroyed until the end of the frame frees it.
+/// It knows nothing of the frame or the lifecycle; the engine decides when things are made and
+/// destroyed and tells the world.
+class ObjectWorld {
+  public:
+    ObjectWorld() = default;
+    ObjectWorld(const ObjectWorld&) = delete;
+    ObjectWorld& operator=(const ObjectWorld&) = delete;
+
+    /// A free id for an object about to be made.
+    [[nodiscard]] ObjectId reserve_object_slot();
+    /// Takes the object made for a reserved id and puts it last under `parent` (or the roots).
+    SceneObject& settle(std::unique_ptr<SceneObject> object, SceneObject* parent);
+    [[nodiscard]] ComponentId register_component(Component& component);
+
+    /// nullptr for a null or stale id.
+    [[nodiscard]] SceneObject* resolve(ObjectId id) const {
+        if (id.is_null() || id.index >= object_slots_.size()) {
+            return nullptr;
+        }
+        const ObjectSlot& slot = object_slots_[id.index];
+        return slot.generation == id.generation ? slot.object.get() : nullptr;
+    }
+    [[nodiscard]] Component* resolve(ComponentId id) const {
+        if (id.is_null() || id.index >= component_slots_.size()) {
+            return nullptr;
+        }
+        const ComponentSlot& slot = component_slots_[id.index];
+        return slot.generation == id.generation ? slot.component : nullptr;
+    }
+
+    /// The object's id goes stale now; its memory lasts to the end of the frame.
+    void bury(SceneObject& object);
+    /// The component's id goes stale now; its slot is reused after the end of the frame.
+    void release(Component& component);
+    /// Memory of a component that left its object; freed at the end of the frame.
+    void bury(std::unique_ptr<Component> component) {
+        component_graveyard_.push_back(std::move(component));
+    }
+
+    /// A destroyed object leaves a gap among its siblings, closed once gaps pile up.
+    void leave_siblings(SceneObject& object, SceneObject* parent);
+    /// Moves a live object to the end of `parent`'s children (or the roots), keeping the order of
+    /// those left behind.
+    void move_under(SceneObject& object, SceneObject* parent);
+
+    [[nodiscard]] const std::vector<SceneObject*>& roots() const {
+        if (destroyed_roots_ > 0) {
+            close_root_gaps();
+        }
+        return roots_;
+    }
+    [[nodiscard]] std::size_t object_count() const { return live_objects_; }
+
+    // Searches: active objects only, templates never, in scene order.
+    void for_each_object(bool include_inactive,
+                         const std::function<bool(SceneObject&)>& visit) const;
+    [[nodiscard]] SceneObject* find(std::string_view name_or_path) const;
+    [[nodiscard]] SceneObject* find_with_tag(std::string_view tag) const;
+    [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+
+    /// End of the frame: closes piled-up gaps, frees what was destroyed and recycles its slots.
+    void reclaim();
+
+    /// What teardown takes out of the world in one round: every id is stale before any of it is
+    /// freed, so a destructor that follows a handle finds nothing.
+    struct Remains {
+        std::vector<std::unique_ptr<SceneObject>> objects;
+        std::vector<std::unique_ptr<SceneObject>> buried_objects;
+        std::vector<std::unique_ptr<Component>> buried_components;
+        [[nodiscard]] bool empty() const {
+            return objects.empty() && buried_objects.empty() && buried_components.empty();
+        }
+    };
+    [[nodiscard]] Remains take_everything();
+
+  private:
+    struct ObjectSlot {
+        std::unique_ptr<SceneObject> object;
+        std::uint32_t generation = 1;
+    };
+    struct ComponentSlot {
+        Component* component = nullptr;
+        std::uint32_t generation = 1;
+    };
+
+    void close_root_gaps() const;
+
+    std::vector<ObjectSlot> object_slots_;
+    std::vector<std::uint32_t> free_object_slots_;
+    std::vector<ComponentSlot> component_slots_;
+    std::vector<std::uint32_t> free_component_slots_;
+    std::vector<std::uint32_t> freed_component_slots_;  ///< Reusable after this frame's reclaim.
+    mutable std::vector<SceneObject*> roots_;
+    mutable std::size_t destroyed_roots_ = 0;
+    /// Objects a child was destroyed under this frame, for the end-of-frame compaction.
+    std::vector<ObjectId> gapped_parents_;
+    std::size_t live_objects_ = 0;
+    std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
+    std::vector<std::unique_ptr<Component>> component_graveyard_;
+};
+
+}  // namespace sortie::engine
