@@ -60,6 +60,7 @@ def load_runs(paths):
     """Every benchmark's median real time in nanoseconds (its single run when it was not
     repeated), its repetition count and its counters, by name."""
     runs = {}
+    spread = {}  # coefficient of variation of the real time over the repetitions
     for path in paths:
         with open(path, encoding="utf-8") as handle:
             data = json.load(handle)
@@ -69,6 +70,9 @@ def load_runs(paths):
                 continue
             name = run.get("run_name", run["name"])
             aggregate = run.get("aggregate_name")
+            if aggregate == "cv":
+                spread[name] = run["real_time"]
+                continue
             if aggregate not in (None, "median"):
                 continue
             if aggregate is None and name in runs:
@@ -77,6 +81,9 @@ def load_runs(paths):
                         if key not in STANDARD_KEYS and isinstance(value, (int, float))}
             runs[name] = {"ns": run["real_time"] * UNIT_NS[run.get("time_unit", "ns")],
                           "repetitions": run.get("repetitions", 1), "counters": counters}
+    for name, cv in spread.items():
+        if "ns" in runs.get(name, {}):
+            runs[name]["cv"] = cv
     return runs
 
 
@@ -102,6 +109,7 @@ def pair(runs, rules):
         figures.append({"figure": name, "ns": value, "baseline": baseline,
                         "baseline_ns": base_value,
                         "ratio": value / base_value if value and base_value else None,
+                        "spread": max(run.get("cv", 0.0), base.get("cv", 0.0)),
                         "counters": run.get("counters", {}), "error": run.get("error")})
     return figures
 
@@ -131,15 +139,19 @@ def write_markdown(path, figures, extra, host, repetitions):
              f"{host['load_average']} at the end on {host['cores']} cores), so absolute times, and "
              "most of all those that wait on the disk's flush, are noisier than on a quiet "
              "machine.", "",
-             "| figure | value | baseline | baseline value | ratio |",
-             "|---|---|---|---|---|"]
+             "The spread is the larger coefficient of variation of the two over the repetitions; "
+             "where it is large (the pairs that wait on the disk's flush above all) the ratio of "
+             "this run says little on its own.", "",
+             "| figure | value | baseline | baseline value | ratio | spread |",
+             "|---|---|---|---|---|---|"]
     for f in figures:
         if f["error"] is not None:
-            lines.append(f"| {f['figure']} | failed: {f['error']} | | | |")
+            lines.append(f"| {f['figure']} | failed: {f['error']} | | | | |")
             continue
         ratio = f"{f['ratio']:.2f}×" if f["ratio"] is not None else "–"
+        spread = f"{f['spread']:.0%}" if f.get("spread") else "–"
         lines.append(f"| {f['figure']} | {fmt_ns(f['ns'])} | {f['baseline'] or '–'} | "
-                     f"{fmt_ns(f['baseline_ns'])} | {ratio} |")
+                     f"{fmt_ns(f['baseline_ns'])} | {ratio} | {spread} |")
     counted = [f for f in figures if f["counters"]]
     if counted:
         lines += ["", "Counters the benchmarks report (median repetition):", "",
