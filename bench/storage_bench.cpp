@@ -1,7 +1,9 @@
 // Storage benchmarks. A set is one committed, fsynced transaction, so BM_PreferenceSetInt
 // measures the disk's flush latency more than the code.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -52,5 +54,34 @@ void BM_Sha256_SaveSizedText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Sha256_SaveSizedText);
+
+// The raw digest of the same size, and its baseline: OpenSSL called by hand with the algorithm
+// fetched once and one context reused, which is the least a digest of this text can cost.
+void BM_Sha256Raw_SaveSizedText(benchmark::State& state) {
+    const std::string text(250, 'x');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sortie::storage::sha256(text));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_Sha256Raw_SaveSizedText);
+
+void BM_Sha256Raw_SaveSizedText_HandWrittenBaseline(benchmark::State& state) {
+    const std::string text(250, 'x');
+    EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    for (auto _ : state) {
+        EVP_DigestInit_ex(context, algorithm, nullptr);
+        EVP_DigestUpdate(context, text.data(), text.size());
+        EVP_DigestFinal_ex(context, digest.data(), &length);
+        benchmark::DoNotOptimize(digest);
+    }
+    EVP_MD_CTX_free(context);
+    EVP_MD_free(algorithm);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_Sha256Raw_SaveSizedText_HandWrittenBaseline);
 
 }  // namespace

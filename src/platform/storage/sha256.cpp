@@ -30,22 +30,43 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
     throw StorageError(message);
 }
 
+struct MdFree {
+    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+};
+
+/// OpenSSL looks an algorithm up in its provider tables on every implicit fetch, which costs more
+/// than hashing a save; fetch it once for the process.
+const EVP_MD* sha256_algorithm() {
+    static const std::unique_ptr<EVP_MD, MdFree> algorithm(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    if (!algorithm) {
+        fail("EVP_MD_fetch");
+    }
+    return algorithm.get();
+}
+
+/// One context per thread, reset by each digest instead of allocated for it.
+EVP_MD_CTX* thread_context() {
+    thread_local const MdCtx context(EVP_MD_CTX_new());
+    if (!context) {
+        fail("EVP_MD_CTX_new");
+    }
+    return context.get();
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx) {
-        fail("EVP_MD_CTX_new");
-    }
-    if (EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX* ctx = thread_context();
+    if (EVP_DigestInit_ex(ctx, sha256_algorithm(), nullptr) != 1) {
         fail("EVP_DigestInit_ex");
     }
-    if (!bytes.empty() && EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) {
+    if (!bytes.empty() && EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1) {
         fail("EVP_DigestUpdate");
     }
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) {
+    if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1) {
         fail("EVP_DigestFinal_ex");
     }
     if (length != digest.size()) {
