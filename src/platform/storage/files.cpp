@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -274,7 +275,10 @@ std::size_t remove_stray_temporaries(const fs::path& path) {
     std::error_code ec;
     std::vector<fs::path> candidates;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().starts_with(prefix)) {
+        const std::string name = it->path().filename().string();
+        // Exactly the names temp_name() makes: a companion ("-journal") goes with its temporary.
+        if (name.starts_with(prefix) && name.size() == prefix.size() + 16 &&
+            name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos) {
             candidates.push_back(it->path());
         }
     }
@@ -295,6 +299,9 @@ std::size_t remove_stray_temporaries(const fs::path& path) {
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             continue;  // its writer is still at work
+        }
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            ::unlink((candidate.string() + suffix).c_str());
         }
         if (::unlink(candidate.c_str()) != 0) {
             if (errno == ENOENT) {
@@ -413,6 +420,40 @@ fs::path keep_aside(const fs::path& path, std::string_view label,
     }
     throw StorageError("cannot keep '" + path.string() +
                        "' aside: every name tried beside it is taken");
+}
+
+bool create_atomically(const fs::path& path, const std::function<void(const fs::path&)>& build) {
+    if (!path.has_filename()) {
+        throw StorageError("cannot create '" + path.string() + "': it does not name a file");
+    }
+    const fs::path dir = directory_of(path);
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = dir / temp_name(path.filename());
+        fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && (errno != EEXIST || attempt >= 16)) {
+            throw os_error("create a temporary file to build", path, errno);
+        }
+    }
+    Fd file(fd);
+    TempFileGuard guard(temp);
+    ::flock(fd, LOCK_EX | LOCK_NB);  // as in write_file_atomic: marks the builder as alive
+    if (::fchmod(fd, 0600) != 0) {
+        throw os_error("set mode 0600 on", temp, errno);
+    }
+    build(temp);
+    if (const int err = rename_no_replace(temp, path); err != 0) {
+        if (err == EEXIST) {
+            return false;  // someone else made it first; theirs stands, ours goes
+        }
+        throw os_error("put in place", path, err);
+    }
+    guard.dismiss();
+    if (const int err = sync_directory(dir); err != 0) {
+        throw os_error("flush the directory after creating", path, err);
+    }
+    return true;
 }
 
 }  // namespace sortie::storage

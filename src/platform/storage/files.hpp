@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -47,6 +48,14 @@ std::size_t remove_stray_temporaries(const std::filesystem::path& path);
 /// an existing file is left as it is but must be writable. Throws StorageError on failure,
 /// naming the path once.
 void create_private_file(const std::filesystem::path& path);
+
+/// Creates `path` whole or not at all: `build` fills a fresh owner-only temporary beside it
+/// (".NAME.tmp-*", locked against remove_stray_temporaries() while it works), which is then
+/// renamed into place unless something appeared at `path` meanwhile. Returns false, removing the
+/// temporary, when something had; true when ours is now at `path`. Throws StorageError on
+/// failure, and whatever `build` throws (the temporary is removed then too).
+bool create_atomically(const std::filesystem::path& path,
+                       const std::function<void(const std::filesystem::path&)>& build);
 
 /// The current UTC time as "20261223T153000Z", for names of kept files.
 [[nodiscard]] std::string utc_timestamp();

@@ -286,6 +286,31 @@ PreferenceStore PreferenceStore::in_memory() {
     return open_at(fs::path(), Mode::kMemory);
 }
 
+void PreferenceStore::create_if_missing(const fs::path& file, const std::string& name) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT) {
+        return;  // there already, or SQLite will say why it cannot be opened
+    }
+    // A new store is built whole under a temporary name and renamed into place: built where it
+    // stands, a kill in its first transaction would leave a hot journal that a read-only open
+    // cannot roll back. Killed builders leave only temporaries, swept here. The file is made
+    // 0600 (SQLite would make it 0644 less the umask), and its -wal and -shm copy that mode.
+    remove_stray_temporaries(file);
+    create_atomically(file, [&name](const fs::path& temp) {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(sqlite_filename(temp).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK) {
+            throw_open_error(name, db.get());
+        }
+        sqlite3_extended_result_codes(db.get(), 1);
+        run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
+        run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
+        run_or_throw(db.get(), kSchemaSql, name);
+    });
+}
+
 PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
     try {
         return Recovered{open(file), std::nullopt, {}};
@@ -309,8 +334,7 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
         reject_foreign_file(file, name);
     }
     if (mode == Mode::kReadWrite) {
-        // SQLite would create the file 0644 (less the umask); its -wal and -shm copy its mode.
-        create_private_file(file);
+        create_if_missing(file, name);
     }
     if (mode == Mode::kReadOnly) {
         struct stat info {};

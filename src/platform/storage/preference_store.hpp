@@ -117,6 +117,7 @@ class PreferenceStore {
     enum class Mode { kReadWrite, kReadOnly, kMemory };
 
     static PreferenceStore open_at(const std::filesystem::path& file, Mode mode);
+    static void create_if_missing(const std::filesystem::path& file, const std::string& name);
     void prepare_statements();
     PreferenceStore(Db db, std::string name, Mode mode);
 
