@@ -24,12 +24,21 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// GCC sees the replaced operator new inlined into a delete expression and calls the matching free()
+// a mismatch; here malloc and free are the pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* block) noexcept {
     std::free(block);
 }
 void operator delete(void* block, std::size_t /*size*/) noexcept {
     std::free(block);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Named, not anonymous: the compiler must not assume it sees every class derived from Spinner, so
 // the engine makes a real virtual call.
