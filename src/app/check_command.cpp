@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "app/engine_setup.hpp"
 #include "app/game_components.hpp"
 #include "core/game_manager.hpp"
 #include "frontend/scenes.hpp"
@@ -15,6 +17,8 @@
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/storage/data_dir.hpp"
+#include "platform/storage/files.hpp"
 
 namespace sortie::app {
 namespace {
@@ -123,6 +127,29 @@ void check_press_lists(const engine::SceneObject& object, const std::string& fil
     }
 }
 
+/// The report's gap lines, appended to the player's log file. A log that cannot be written is
+/// said once and does not change the verdict: the report itself went to standard output.
+void write_to_log_file(engine::Engine& engine, const fs::path& data_dir,
+                       const std::vector<engine::LogRecord>& report, std::ostream& err) {
+    if (report.empty()) {
+        return;
+    }
+    try {
+        storage::ensure_private_dir(data_dir);
+        const fs::path log_file = data_dir / kLogFileName;
+        storage::create_private_file(log_file);
+        engine.logger().enable_standard_error(false);
+        engine.logger().enable_memory(false);
+        engine.logger().open_file(log_file);
+        for (const engine::LogRecord& record : report) {
+            engine.logger().write(record.level, record.text);
+        }
+        engine.logger().close_file();
+    } catch (const std::exception& error) {
+        err << "sortie check: the report was not written to the log: " << error.what() << '\n';
+    }
+}
+
 engine::Engine& quiet_engine(const fs::path& data_dir) {
     engine::Engine& engine = engine::Engine::reset();
     engine.logger().enable_standard_error(false);
@@ -189,7 +216,8 @@ std::string level_list(const std::vector<std::int32_t>& levels) {
 
 }  // namespace
 
-int run_check(const fs::path& scene_dir, std::ostream& out, std::ostream& err) {
+int run_check(const fs::path& scene_dir, const fs::path& data_dir, std::ostream& out,
+              std::ostream& err) {
     std::error_code error;
     if (!fs::is_directory(scene_dir, error)) {
         err << "sortie check: " << scene_dir.string() << " is not a directory\n";
@@ -208,6 +236,7 @@ int run_check(const fs::path& scene_dir, std::ostream& out, std::ostream& err) {
     std::size_t content_errors = 0;
     std::size_t error_lines = 0;
     std::size_t warning_lines = 0;
+    std::vector<engine::LogRecord> report;
 
     for (const std::string_view scene : engine::EnumNames<frontend::Scenes>::names) {
         const fs::path expected = scene_dir / (std::string(scene) + ".json");
@@ -239,9 +268,11 @@ int run_check(const fs::path& scene_dir, std::ostream& out, std::ostream& err) {
             out << file.string() << level_list(gap.levels) << ": ["
                 << engine::log_level_name(gap.level) << "] " << gap.text << '\n';
             (gap.level == engine::LogLevel::error ? error_lines : warning_lines) += 1;
+            report.push_back({gap.level, file.string() + level_list(gap.levels) + ": " + gap.text});
         }
     }
-    engine::Engine::reset();
+    engine::Engine& engine = engine::Engine::reset();
+    write_to_log_file(engine, data_dir, report, err);
 
     const bool failed = content_errors > 0 || error_lines > 0;
     out << "Checked " << files.size() << " scene file" << (files.size() == 1 ? "" : "s") << " in "

@@ -383,8 +383,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             return show_state(options, out, err);
         }
         if (check->parsed()) {
-            return run_check(check_dir.empty() ? default_scene_dir() : fs::path(check_dir), out,
-                             err);
+            return run_check(check_dir.empty() ? default_scene_dir() : fs::path(check_dir),
+                             storage::resolve_data_dir(options.data_dir), out, err);
         }
         if (autoplay->parsed()) {
             AutoplayOptions autoplay_options;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -28,7 +29,7 @@ class CheckTest : public ::testing::TestWithParam<BrokenScene> {
 int check(const std::string& dir, std::string& report) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = run_command({"check", dir}, out, err);
+    const int status = run_command({"check", dir, "--data-dir", dir + "/data"}, out, err);
     report = out.str() + err.str();
     return status;
 }
@@ -101,6 +102,12 @@ TEST(CheckCommand, DesignerGapsAreReportedInTheGamesOwnWords) {
                                          "Level->1 Objective->1 in the inspector !"));
     EXPECT_THAT(report,
                 HasSubstr(file + ": [error] No Players have been assigned in the inspector !"));
+
+    // The same lines reach the player's log file.
+    std::ifstream log(temp / "data" / "sortie.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_THAT(logged, HasSubstr(file + ": No Players have been assigned in the inspector !"));
 }
 
 TEST(CheckCommand, ShippedContentPassesWithNoErrorLine) {
