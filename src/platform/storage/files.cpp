@@ -197,29 +197,34 @@ std::optional<std::string> read_file(const fs::path& path, std::size_t max_bytes
     return bytes;
 }
 
+/// A new owner-only temporary beside `path`, locked until it is renamed, so
+/// remove_stray_temporaries() knows its writer is alive (a file system without locks only loses
+/// that protection). `purpose` names the work in the error when no temporary can be made.
+std::pair<fs::path, int> create_locked_temporary(const fs::path& path, const char* purpose) {
+    const fs::path dir = directory_of(path);
+    for (int attempt = 0;; ++attempt) {
+        fs::path temp = dir / temp_name(path.filename());
+        const int fd =
+            open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return {std::move(temp), fd};
+        }
+        if (errno != EEXIST || attempt >= 16) {
+            throw os_error(std::string("create a temporary file to ") + purpose, path, errno);
+        }
+    }
+}
+
 void write_file_atomic(const fs::path& path, std::string_view bytes) {
     if (!path.has_filename()) {
         throw StorageError("cannot write '" + path.string() + "': it does not name a file");
     }
     const fs::path dir = directory_of(path);
 
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = dir / temp_name(path.filename());
-        fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0) {
-            const int err = errno;
-            if (err != EEXIST || attempt >= 16) {
-                throw os_error("create a temporary file to write", path, err);
-            }
-        }
-    }
+    auto [temp, fd] = create_locked_temporary(path, "write");
     Fd file(fd);
     TempFileGuard guard(temp);  // destroyed before `file`: unlinks, then the descriptor closes
-    // Held until the rename, so remove_stray_temporaries() knows this writer is alive.
-    // A file system without locks only loses that protection.
-    ::flock(fd, LOCK_EX | LOCK_NB);
 
     if (const int err = write_all(fd, bytes); err != 0) {
         throw os_error("write", path, err);
@@ -427,18 +432,9 @@ bool create_atomically(const fs::path& path, const std::function<void(const fs::
         throw StorageError("cannot create '" + path.string() + "': it does not name a file");
     }
     const fs::path dir = directory_of(path);
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = dir / temp_name(path.filename());
-        fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0 && (errno != EEXIST || attempt >= 16)) {
-            throw os_error("create a temporary file to build", path, errno);
-        }
-    }
+    auto [temp, fd] = create_locked_temporary(path, "build");
     Fd file(fd);
     TempFileGuard guard(temp);
-    ::flock(fd, LOCK_EX | LOCK_NB);  // as in write_file_atomic: marks the builder as alive
     if (::fchmod(fd, 0600) != 0) {
         throw os_error("set mode 0600 on", temp, errno);
     }
