@@ -498,36 +498,49 @@ void Sdk::settle() {
                      [this] { return core_->stopping || (core_->tasks.empty() && !core_->busy); });
 }
 
-// Banner views.
+// What every ad object shares.
 
-BannerView::BannerView(Sdk& sdk, std::string unit_id, AdSize size, AdPosition position)
-    : core_(sdk.core_), state_(core_->make_object(Format::banner, std::move(unit_id))) {
-    const std::lock_guard lock(core_->mutex);
-    state_->size = size;
-    state_->placement = {true, position, 0, 0};
-}
+AdObject::AdObject(Sdk& sdk, Format format, std::string unit_id)
+    : core_(sdk.core_), state_(core_->make_object(format, std::move(unit_id))) {}
 
-BannerView::~BannerView() {
+AdObject::~AdObject() {
     core_->destroy(*state_);
 }
 
-void BannerView::OnAdLoaded(std::function<void()> handler) {
+void AdObject::OnAdLoaded(std::function<void()> handler) {
     const std::lock_guard lock(core_->mutex);
     state_->on_loaded = std::move(handler);
 }
 
-void BannerView::OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler) {
+void AdObject::OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler) {
     const std::lock_guard lock(core_->mutex);
     state_->on_failed_to_load = std::move(handler);
 }
 
-void BannerView::OnAdClosed(std::function<void()> handler) {
+void AdObject::OnAdClosed(std::function<void()> handler) {
     const std::lock_guard lock(core_->mutex);
     state_->on_closed = std::move(handler);
 }
 
-void BannerView::LoadAd(const AdRequest& request) {
+void AdObject::LoadAd(const AdRequest& request) {
     core_->load(state_, request);
+}
+
+void AdObject::Destroy() {
+    core_->destroy(*state_);
+}
+
+std::uint64_t AdObject::serial() const {
+    return state_->serial;
+}
+
+// Banner views.
+
+BannerView::BannerView(Sdk& sdk, std::string unit_id, AdSize size, AdPosition position)
+    : AdObject(sdk, Format::banner, std::move(unit_id)) {
+    const std::lock_guard lock(core_->mutex);
+    state_->size = size;
+    state_->placement = {true, position, 0, 0};
 }
 
 void BannerView::Show() {
@@ -550,14 +563,6 @@ void BannerView::SetPosition(int x, int y) {
     state_->placement = {false, AdPosition::Top, x, y};
 }
 
-void BannerView::Destroy() {
-    core_->destroy(*state_);
-}
-
-std::uint64_t BannerView::serial() const {
-    return state_->serial;
-}
-
 bool BannerView::IsVisible() const {
     const std::lock_guard lock(core_->mutex);
     return state_->visible;
@@ -568,109 +573,31 @@ BannerPlacement BannerView::placement() const {
     return state_->placement;
 }
 
-// Full-screen ads.
+// Full-screen and rewarded ads.
 
-InterstitialAd::InterstitialAd(Sdk& sdk, std::string unit_id)
-    : core_(sdk.core_), state_(core_->make_object(Format::interstitial, std::move(unit_id))) {}
-
-InterstitialAd::~InterstitialAd() {
-    core_->destroy(*state_);
-}
-
-void InterstitialAd::OnAdLoaded(std::function<void()> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_loaded = std::move(handler);
-}
-
-void InterstitialAd::OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_failed_to_load = std::move(handler);
-}
-
-void InterstitialAd::OnAdClosed(std::function<void()> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_closed = std::move(handler);
-}
-
-void InterstitialAd::OnAdFailedToShow(std::function<void(const AdErrorEventArgs&)> handler) {
+void FullScreenAd::OnAdFailedToShow(std::function<void(const AdErrorEventArgs&)> handler) {
     const std::lock_guard lock(core_->mutex);
     state_->on_failed_to_show = std::move(handler);
 }
 
-void InterstitialAd::LoadAd(const AdRequest& request) {
-    core_->load(state_, request);
-}
-
-bool InterstitialAd::IsLoaded() const {
+bool FullScreenAd::IsLoaded() const {
     const std::lock_guard lock(core_->mutex);
     return state_->loaded;
 }
 
-void InterstitialAd::Show() {
+void FullScreenAd::Show() {
     core_->show_full_screen(state_);
 }
 
-void InterstitialAd::Destroy() {
-    core_->destroy(*state_);
-}
-
-std::uint64_t InterstitialAd::serial() const {
-    return state_->serial;
-}
-
-// Rewarded ads.
+InterstitialAd::InterstitialAd(Sdk& sdk, std::string unit_id)
+    : FullScreenAd(sdk, Format::interstitial, std::move(unit_id)) {}
 
 RewardedAd::RewardedAd(Sdk& sdk, std::string unit_id)
-    : core_(sdk.core_), state_(core_->make_object(Format::rewarded, std::move(unit_id))) {}
-
-RewardedAd::~RewardedAd() {
-    core_->destroy(*state_);
-}
-
-void RewardedAd::OnAdLoaded(std::function<void()> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_loaded = std::move(handler);
-}
-
-void RewardedAd::OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_failed_to_load = std::move(handler);
-}
-
-void RewardedAd::OnAdFailedToShow(std::function<void(const AdErrorEventArgs&)> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_failed_to_show = std::move(handler);
-}
-
-void RewardedAd::OnAdClosed(std::function<void()> handler) {
-    const std::lock_guard lock(core_->mutex);
-    state_->on_closed = std::move(handler);
-}
+    : FullScreenAd(sdk, Format::rewarded, std::move(unit_id)) {}
 
 void RewardedAd::OnUserEarnedReward(std::function<void(const Reward&)> handler) {
     const std::lock_guard lock(core_->mutex);
     state_->on_earned_reward = std::move(handler);
-}
-
-void RewardedAd::LoadAd(const AdRequest& request) {
-    core_->load(state_, request);
-}
-
-bool RewardedAd::IsLoaded() const {
-    const std::lock_guard lock(core_->mutex);
-    return state_->loaded;
-}
-
-void RewardedAd::Show() {
-    core_->show_full_screen(state_);
-}
-
-void RewardedAd::Destroy() {
-    core_->destroy(*state_);
-}
-
-std::uint64_t RewardedAd::serial() const {
-    return state_->serial;
 }
 
 }  // namespace sortie::ads

@@ -101,91 +101,75 @@ class Sdk {
     void settle();
 
   private:
-    friend class BannerView;
-    friend class InterstitialAd;
-    friend class RewardedAd;
+    friend class AdObject;
 
     std::shared_ptr<detail::SdkCore> core_;
 };
 
-/// A banner view. Starts hidden; shown, moved, hidden and destroyed by the game.
-class BannerView {
+/// What every ad object shares: its handle on the SDK, its state there, the load and the events
+/// every format sends. Only the formats below are made; the base is never held on its own.
+class AdObject {
   public:
-    BannerView(Sdk& sdk, std::string unit_id, AdSize size, AdPosition position);
-    ~BannerView();
-    BannerView(const BannerView&) = delete;
-    BannerView& operator=(const BannerView&) = delete;
+    AdObject(const AdObject&) = delete;
+    AdObject& operator=(const AdObject&) = delete;
 
     void OnAdLoaded(std::function<void()> handler);
     void OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler);
     void OnAdClosed(std::function<void()> handler);
 
     void LoadAd(const AdRequest& request);
+    /// Drops the object; it sends no further events.
+    void Destroy();
+
+    [[nodiscard]] std::uint64_t serial() const;
+
+  protected:
+    AdObject(Sdk& sdk, Format format, std::string unit_id);
+    ~AdObject();
+
+    std::shared_ptr<detail::SdkCore> core_;
+    std::shared_ptr<detail::AdObjectState> state_;
+};
+
+/// A banner view. Starts hidden; shown, moved, hidden and destroyed by the game.
+class BannerView : public AdObject {
+  public:
+    BannerView(Sdk& sdk, std::string unit_id, AdSize size, AdPosition position);
+
     void Show();
     void Hide();
     void SetPosition(AdPosition position);
     void SetPosition(int x, int y);
-    /// Drops the view; it sends no further events.
-    void Destroy();
 
-    [[nodiscard]] std::uint64_t serial() const;
     [[nodiscard]] bool IsVisible() const;
     [[nodiscard]] BannerPlacement placement() const;
-
-  private:
-    std::shared_ptr<detail::SdkCore> core_;
-    std::shared_ptr<detail::AdObjectState> state_;
 };
 
-/// A full-screen ad. Its loaded mark is set by the loaded event and cleared when it is shown.
-class InterstitialAd {
+/// An ad that covers the screen until closed. Its loaded mark is set by the loaded event and
+/// cleared when it is shown.
+class FullScreenAd : public AdObject {
   public:
-    InterstitialAd(Sdk& sdk, std::string unit_id);
-    ~InterstitialAd();
-    InterstitialAd(const InterstitialAd&) = delete;
-    InterstitialAd& operator=(const InterstitialAd&) = delete;
-
-    void OnAdLoaded(std::function<void()> handler);
-    void OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler);
-    void OnAdClosed(std::function<void()> handler);
     void OnAdFailedToShow(std::function<void(const AdErrorEventArgs&)> handler);
 
-    void LoadAd(const AdRequest& request);
     [[nodiscard]] bool IsLoaded() const;
     void Show();
-    void Destroy();
 
-    [[nodiscard]] std::uint64_t serial() const;
+  protected:
+    using AdObject::AdObject;
+};
 
-  private:
-    std::shared_ptr<detail::SdkCore> core_;
-    std::shared_ptr<detail::AdObjectState> state_;
+/// A full-screen ad.
+class InterstitialAd : public FullScreenAd {
+  public:
+    InterstitialAd(Sdk& sdk, std::string unit_id);
 };
 
 /// A rewarded ad: like a full-screen ad, and it reports the reward when watched to the end.
-class RewardedAd {
+class RewardedAd : public FullScreenAd {
   public:
     RewardedAd(Sdk& sdk, std::string unit_id);
-    ~RewardedAd();
-    RewardedAd(const RewardedAd&) = delete;
-    RewardedAd& operator=(const RewardedAd&) = delete;
 
-    void OnAdLoaded(std::function<void()> handler);
-    void OnAdFailedToLoad(std::function<void(const AdErrorEventArgs&)> handler);
-    void OnAdFailedToShow(std::function<void(const AdErrorEventArgs&)> handler);
-    void OnAdClosed(std::function<void()> handler);
     void OnUserEarnedReward(std::function<void(const Reward&)> handler);
-
-    void LoadAd(const AdRequest& request);
-    [[nodiscard]] bool IsLoaded() const;
-    void Show();
-    void Destroy();
-
-    [[nodiscard]] std::uint64_t serial() const;
-
-  private:
-    std::shared_ptr<detail::SdkCore> core_;
-    std::shared_ptr<detail::AdObjectState> state_;
 };
 
 }  // namespace sortie::ads
