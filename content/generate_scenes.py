@@ -406,6 +406,11 @@ def cut_scene():
 # --- the gameplay scene ---------------------------------------------------------------------------
 
 GP_PLAYERS = ["Soldier", "Ranger", "Heavy"]
+ENEMY_SIGHT = 10.0
+# Neighbouring spawn points of a ring lie about 8.3 units apart.
+ENEMY_CALL = 12.0
+# The two rings of enemy spawn points around the player's start.
+SPAWN_RINGS = (16.0, 22.0)
 TIMED_LEVELS = {3, 6, 9, 12, 15, 18}
 INSTRUCTIONS = [
     "Pick up the squad at the depot", "Drive through the checkpoint", "Clear the street",
@@ -457,8 +462,11 @@ def enemy_template(name, hit_points, speed, damage):
         parts.append(obj(part, [comp("BodyPart", **fields)], position=offset))
     return obj(name, [
         comp("EnemyDamage", hit_points=hit_points, fifty=f"@{name}/Fifty", body_removal_delay=3.0),
+        # Enemies hold their posts until the player comes within sight or shoots one of them, so a
+        # level waits while its briefing and tutorial are read; every spawn point lies beyond
+        # sight of the player's start. The one that notices calls the rest of its wave.
         comp("EnemyAI", move_speed=speed, attack_damage=damage, attack_range=1.8,
-             attack_interval=1.0, sight_range=60.0),
+             attack_interval=1.0, sight_range=ENEMY_SIGHT, call_radius=ENEMY_CALL),
         comp("MinimapItem", marker="enemy_dot"),
     ], [
         obj("Body", children=parts),
@@ -528,12 +536,15 @@ def layout_template(n):
     return obj(f"Layout{n}", children=props)
 
 
-def result_panel(name, headshot_slot, buttons):
+def result_panel(name, headshot_slot, buttons, heading):
+    # Each figure has its caption beside it; the game writes only the figures.
+    rows = [(headshot_slot, "Head shots", 70), ("TotalKills", "Kills", 130), ("Reward", "Score", 190)]
     return panel(name, [
         obj("Title", [rect(340, 120, 600, 300), comp("Image", sprite="result_frame")], [
-            label(headshot_slot, "0", 40, 60, 520, 40, 28),
-            label("TotalKills", "0", 40, 120, 520, 40, 28),
-            label("Reward", "0", 40, 180, 520, 40, 28),
+            label("Heading", heading, 40, 10, 520, 50, 34),
+            *[obj(f"{slot}Caption", [rect(60, y, 280, 40), comp("Text", text=caption, font_size=26)])
+              for slot, caption, y in rows],
+            *[label(slot, "0", 340, y, 200, 40, 28) for slot, _caption, y in rows],
         ]),
         *buttons,
     ])
@@ -568,7 +579,7 @@ def gameplay():
                     for env in ("City", "Desert")]
     manager = comp("GamePlayManager", arrayOfEnviornment=environments, IntroPanel="Canvas/IntroPanel",
                    weapon="Players/Soldier", RemainingCoins="Canvas/HUD/Coins")
-    spawn_points = ring_points(12, 16.0) + ring_points(12, 22.0, start=0.26)
+    spawn_points = ring_points(12, SPAWN_RINGS[0]) + ring_points(12, SPAWN_RINGS[1], start=0.26)
     waves = comp("LevelManager", spawnenemies=["@Grunt", "@Brute", "@Scout"],
                  enemyspawnpoints=[f"EnemySpawns/Point{i}" for i in range(len(spawn_points))],
                  playerspawn="PlayerStart", pickhealth="@HealthPickup")
@@ -632,15 +643,20 @@ def gameplay():
                 button("Start", "Start", 540, 560, 200, 60,
                        [press(gc, "ResumeGame", gc), show("Canvas/Briefing", False)]),
             ], active=True, extra=[comp("timescal")]),
+            # The prompts sit in a box of their own below the briefing's text and leave the rest
+            # of the screen to the game, so the briefing stays readable behind them.
             obj("Tutorial", [full_rect()], [
-                panel("Frame", []),
-                *[panel(f"Prompt{i}", [
-                    label("Text", text, 390, 280, 500, 80, 26),
-                    button("Ok", "Got it", 540, 420, 200, 60,
+                obj("Frame", [rect(340, 405, 600, 145), comp("Image", sprite="panel",
+                                                            color=[0.05, 0.07, 0.1, 0.92])],
+                    active=False),
+                *[obj(f"Prompt{i}", [full_rect()], [
+                    label("Text", text, 350, 410, 580, 70, 24),
+                    button("Ok", "Got it", 540, 482, 200, 56,
                            [press("Levels/Level1/Tutorial", "ShowInstruction", "GameTutorial", i)]),
-                ]) for i, text in ((1, "Drag to look around and aim."),
-                                   (2, "Hold Fire to shoot; head shots pay double."),
-                                   (3, "Green crosses heal you. Good luck!"))],
+                ], active=False) for i, text in (
+                    (1, "Aim with the mouse; walk with WASD, the arrows or the stick."),
+                    (2, "Click, hold Fire or press Space to shoot; head shots pay more."),
+                    (3, "White packs with a red cross heal you. Good luck!"))],
             ]),
             panel("PauseMenu", [
                 label("Title", "Paused", 540, 200, 200, 60, 40),
@@ -659,16 +675,15 @@ def gameplay():
                 button("Yes", "Yes", 440, 400, 180, 60, [press(gc, "MainMenu", gc)]),
                 button("No", "No", 660, 400, 180, 60, [show("Canvas/GameExit", False)]),
             ]),
-            result_panel("LevelComplete", "HeadShootBg", [
+            result_panel("LevelComplete", "HeadShootBg", heading="Mission complete", buttons=[
                 button("Next", "Next mission", 540, 460, 200, 60, [press(gc, "NextLevel", gc)]),
                 button("Shop", "Armory", 320, 460, 200, 60, [press(gc, "shopscene", gc)]),
                 button("Menu", "Main menu", 760, 460, 200, 60, [press(gc, "MainMenu", gc)]),
             ]),
-            result_panel("FinalComplete", "HeadShootBg", [
-                label("Text", "Campaign complete!", 440, 60, 400, 60, 40),
+            result_panel("FinalComplete", "HeadShootBg", heading="Campaign complete!", buttons=[
                 button("Menu", "Main menu", 540, 460, 200, 60, [press(gc, "MainMenu", gc)]),
             ]),
-            result_panel("LevelFailed", "HeadshootBg", [
+            result_panel("LevelFailed", "HeadshootBg", heading="Mission failed", buttons=[
                 obj("Reason", [rect(440, 440, 400, 60)], [
                     obj("Logo", [rect(0, 0, 60, 60), comp("Image")]),
                     label("Text", "", 70, 0, 330, 60, 24),

@@ -233,6 +233,65 @@ TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
     EXPECT_TRUE(killed);
 }
 
+TEST_F(ContentTest, LevelOneWaitsWhileANewPlayerReadsAndIsWonByAimedShots) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 1;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    kits::ShooterPlayer* player = WorldView::player(engine());
+    ASSERT_NE(player, nullptr);
+    const float full = player->hit_points;
+
+    // Five seconds on every prompt and on the whole briefing before pressing on, as a reader does.
+    constexpr int kReadingFrames = 300;
+    for (const char* label : {"Got it", "Got it", "Got it", "Start"}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(run_until([&] { return pressable(label) != nullptr; }, 600));
+        for (int i = 0; i < kReadingFrames; ++i) {
+            window_->frame();
+        }
+        Button* button = pressable(label);
+        ASSERT_NE(button, nullptr);
+        click(*button);
+        window_->frame();
+    }
+    EXPECT_EQ(engine().find("Canvas/Briefing"), nullptr);
+    EXPECT_FLOAT_EQ(player->hit_points, full);
+
+    ScriptEvent fire;
+    fire.kind = ScriptEvent::Kind::key_tap;
+    fire.key = "Space";
+    int frames = 0;
+    const bool won = run_until(
+        [&] {
+            const engine::Vec3 at = player->transform().position();
+            const kits::ShooterEnemy* nearest = nullptr;
+            float best = 1e9f;
+            for (const kits::ShooterEnemy* enemy :
+                 engine().find_objects_of_type<kits::ShooterEnemy>()) {
+                const float distance = engine::Vec3::distance(enemy->transform().position(), at);
+                if (!enemy->dead() && distance < best) {
+                    best = distance;
+                    nearest = enemy;
+                }
+            }
+            if (nearest != nullptr) {
+                ScriptEvent aim;
+                aim.kind = ScriptEvent::Kind::move;
+                aim.point = WorldView::to_canvas(nearest->transform().position(), at);
+                window_->give(aim);
+            }
+            if (++frames % 12 == 0) {
+                window_->give(fire);
+            }
+            const SceneObject* result = engine().find("Canvas/LevelComplete");
+            return player->dead() || (result != nullptr && result->active_self());
+        },
+        3600);
+    EXPECT_TRUE(won);
+    EXPECT_FALSE(player->dead());
+}
+
 TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
     const testing::TempDir dir;
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
@@ -142,12 +143,44 @@ void ShooterBodyPart::on_disable() {
 
 void EnemyAI::OnHurt(const Hit& hit) {
     (void)hit;
+    notice();
+}
+
+void EnemyAI::notice() {
+    if (alerted_) {
+        return;
+    }
     alerted_ = true;
+    std::vector<EnemyAI*> callers{this};
+    std::vector<EnemyAI*> others;
+    while (!callers.empty()) {
+        const EnemyAI* caller = callers.back();
+        callers.pop_back();
+        if (!(caller->call_radius > 0.0f)) {
+            continue;
+        }
+        if (others.empty()) {
+            others = object().engine().find_objects_of_type<EnemyAI>();
+        }
+        const engine::Vec3 from = caller->transform().position();
+        for (EnemyAI* other : others) {
+            const ShooterEnemy* body = other->object().get_component<ShooterEnemy>();
+            if (other->alerted_ || !other->is_active_and_enabled() ||
+                (body != nullptr && body->dead())) {
+                continue;
+            }
+            if (flat(other->transform().position() - from).length() <= caller->call_radius) {
+                other->alerted_ = true;
+                callers.push_back(other);
+            }
+        }
+    }
 }
 
 void EnemyAI::describe(engine::Fields& fields) {
     fields("move_speed", move_speed);
     fields("sight_range", sight_range);
+    fields("call_radius", call_radius);
     fields("attack_range", attack_range);
     fields("attack_damage", attack_damage);
     fields("attack_interval", attack_interval);
@@ -184,8 +217,13 @@ void EnemyAI::on_update() {
     engine::Transform& me = transform();
     const engine::Vec3 to_player = flat(target->transform().position() - me.position());
     const float distance = to_player.length();
-    if (!alerted_ && distance > sight_range) {
-        return;
+    if (!alerted_) {
+        // An enemy that has not noticed the player stays at its post, so a level opens with time
+        // to read its briefing; once seen, the player cannot shake it off by stepping back.
+        if (distance > sight_range) {
+            return;
+        }
+        notice();
     }
     if (distance > 0.0f) {
         const float yaw = std::atan2(to_player.x, to_player.z) * 180.0f / 3.14159265f;

@@ -102,14 +102,18 @@ class ShooterBodyPart : public engine::Component {
     std::size_t target_slot_ = std::numeric_limits<std::size_t>::max();
 };
 
-/// The enemy's behaviour: walks toward the player on the ground and hurts it in reach. Sees the
-/// player within `sight_range`; once hurt it hunts from any distance.
+/// The enemy's behaviour: holds its post until it notices the player, then walks toward the
+/// player on the ground and hurts it in reach. It notices a player within `sight_range`, or one
+/// that hurts it from anywhere, and calls the enemies within `call_radius` of it, who call theirs
+/// in turn; once it has noticed, it hunts from any distance.
 class EnemyAI : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "EnemyAI";
 
     float move_speed = 3.0f;
     float sight_range = 60.0f;
+    /// 0 or less: the enemy calls nobody.
+    float call_radius = 0.0f;
     float attack_range = 2.0f;
     float attack_damage = 10.0f;
     /// Seconds of game time between two blows.
@@ -117,6 +121,7 @@ class EnemyAI : public engine::Component {
 
     /// The kit's reaction to being hurt: the enemy turns on its attacker.
     void OnHurt(const Hit& hit);
+    /// Whether the enemy has noticed the player and hunts it.
     [[nodiscard]] bool alerted() const { return alerted_; }
 
     void describe(engine::Fields& fields) override;
@@ -127,6 +132,8 @@ class EnemyAI : public engine::Component {
 
   private:
     [[nodiscard]] ShooterPlayer* player();
+    /// This enemy and everyone its call reaches start hunting.
+    void notice();
 
     engine::Ref<ShooterEnemy> self_;
     engine::Ref<ShooterPlayer> player_;
