@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace sortie::client {
 namespace {
@@ -12,6 +13,15 @@ Uint8 channel(float value) {
     // NaN fails the comparison and counts as 0.
     const float clamped = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
     return static_cast<Uint8>(std::lround(clamped * 255.0f));
+}
+
+Uint8 mix(Uint8 a, Uint8 b, float t) {
+    return static_cast<Uint8>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+}
+
+SDL_Color mix(SDL_Color a, SDL_Color b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t), mix(a.a, b.a, t)};
 }
 
 }  // namespace
@@ -45,18 +55,79 @@ void fill_gradient(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color top, SDL_Co
     // Bands of plain colour: the software renderer fills rectangles far faster than it
     // rasterises shaded triangles, and at this many bands no step shows.
     constexpr int kBands = 24;
-    const auto mix = [](Uint8 a, Uint8 b, float t) {
-        return static_cast<Uint8>(
-            std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
-    };
     for (int band = 0; band < kBands; ++band) {
         const float t = (static_cast<float>(band) + 0.5f) / kBands;
         const float y0 = rect.y + rect.h * static_cast<float>(band) / kBands;
         const float y1 = rect.y + rect.h * static_cast<float>(band + 1) / kBands;
         fill_rect(renderer, {rect.x, std::floor(y0), rect.w, std::floor(y1) - std::floor(y0)},
-                  {mix(top.r, bottom.r, t), mix(top.g, bottom.g, t), mix(top.b, bottom.b, t),
-                   mix(top.a, bottom.a, t)});
+                  mix(top, bottom, t));
     }
+}
+
+void fill_sweep(SDL_Renderer* renderer, SDL_FRect rect, bool round, float start, float sweep,
+                SDL_Color top, SDL_Color bottom) {
+    if ((top.a == 0 && bottom.a == 0) || !(rect.w > 0.0f) || !(rect.h > 0.0f) ||
+        !std::isfinite(start) || !std::isfinite(sweep) || sweep == 0.0f) {
+        return;
+    }
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    sweep = std::clamp(sweep, -kTurn, kTurn);
+    const float half_w = rect.w / 2.0f;
+    const float half_h = rect.h / 2.0f;
+    const SDL_FPoint centre{rect.x + half_w, rect.y + half_h};
+    const float radius = std::min(half_w, half_h);
+
+    // Where the hand meets the edge at each step: a few degrees apart, and at every corner the
+    // sweep passes, so the straight sides stay straight and the corners sharp.
+    constexpr float kStep = kTurn / 72.0f;
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kStep)));
+    std::vector<float> progress;
+    progress.reserve(static_cast<std::size_t>(steps) + 5);
+    for (int i = 0; i <= steps; ++i) {
+        progress.push_back(static_cast<float>(i) / static_cast<float>(steps));
+    }
+    if (!round) {
+        for (const SDL_FPoint corner : {SDL_FPoint{half_w, -half_h},
+                                        {half_w, half_h},
+                                        {-half_w, half_h},
+                                        {-half_w, -half_h}}) {
+            float angle = std::atan2(corner.x, -corner.y) - start;
+            if (sweep < 0.0f) {
+                angle = -angle;
+            }
+            angle = std::fmod(std::fmod(angle, kTurn) + kTurn, kTurn);
+            const float share = angle / std::abs(sweep);
+            if (share > 0.0f && share < 1.0f) {
+                progress.push_back(share);
+            }
+        }
+        std::sort(progress.begin(), progress.end());
+    }
+
+    const auto shade_at = [&](float y) { return mix(top, bottom, (y - rect.y) / rect.h); };
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(progress.size() + 1);
+    vertices.push_back({centre, shade_at(centre.y), {0.0f, 0.0f}});
+    for (const float share : progress) {
+        const float angle = start + sweep * share;
+        const float dx = std::sin(angle);
+        const float dy = -std::cos(angle);
+        float reach = radius;
+        if (!round) {
+            reach = std::min(std::abs(dx) > 1e-6f ? half_w / std::abs(dx) : HUGE_VALF,
+                             std::abs(dy) > 1e-6f ? half_h / std::abs(dy) : HUGE_VALF);
+        }
+        const SDL_FPoint edge{centre.x + dx * reach, centre.y + dy * reach};
+        vertices.push_back({edge, shade_at(edge.y), {0.0f, 0.0f}});
+    }
+    std::vector<int> indices;
+    indices.reserve((vertices.size() - 2) * 3);
+    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) {
+        indices.insert(indices.end(), {0, i, i + 1});
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
 }
 
 void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float thickness,

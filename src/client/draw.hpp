@@ -17,6 +17,11 @@ namespace sortie::client {
 void fill_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
 /// Shaded from `top` to `bottom`.
 void fill_gradient(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color top, SDL_Color bottom);
+/// The part of `rect` (or of the disc inside it when `round`) that a hand pivoting on its centre
+/// passes over: from `start` radians, clockwise from straight up, through `sweep` radians (below 0
+/// anticlockwise). Shaded from `top` to `bottom`.
+void fill_sweep(SDL_Renderer* renderer, SDL_FRect rect, bool round, float start, float sweep,
+                SDL_Color top, SDL_Color bottom);
 void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float thickness,
                SDL_Color color);
 void outline_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);

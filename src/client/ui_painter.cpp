@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <string>
 
 #include "client/draw.hpp"
@@ -83,24 +85,59 @@ void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLoo
         look.bottom = with_look(look.bottom, state);
         look.edge = with_look(look.edge, state);
     }
-    SDL_FRect shown = area;
-    if (item.image != nullptr && item.image->filled) {
-        shown.w = area.w * item.image->fill_amount();
-    }
+    const engine::Image* image = item.image;
+    const bool partial = image != nullptr && image->filled && image->fill_amount() < 1.0f;
+    const bool radial = partial && image->fill_method == engine::FillMethod::radial;
     const SDL_FPoint centre{area.x + area.w / 2.0f, area.y + area.h / 2.0f};
     const float radius = std::min(area.w, area.h) / 2.0f;
     switch (look.shape) {
         case Shape::disc:
-            fill_circle(renderer_, centre, radius, look.top);
+            if (radial) {
+                fill_radially(*image, area, true, look.top, look.top);
+            } else {
+                fill_circle(renderer_, centre, radius, look.top);
+            }
             break;
         case Shape::ring:
             draw_ring(renderer_, centre, radius, std::max(2.0f, radius * 0.18f), look.top);
             break;
         case Shape::box:
-            fill_gradient(renderer_, shown, look.top, look.bottom);
+            if (radial) {
+                fill_radially(*image, area, false, look.top, look.bottom);
+            } else {
+                fill_gradient(renderer_, partial ? filled_part(*image, area) : area, look.top,
+                              look.bottom);
+            }
             outline_rect(renderer_, area, look.edge);
             break;
     }
+}
+
+SDL_FRect UiPainter::filled_part(const engine::Image& image, SDL_FRect area) {
+    const float amount = image.fill_amount();
+    SDL_FRect shown = area;
+    if (image.fill_method == engine::FillMethod::vertical) {
+        shown.h = area.h * amount;
+        if (image.fill_origin != 1) {
+            shown.y = area.y + area.h - shown.h;  // from the bottom up
+        }
+    } else {
+        shown.w = area.w * amount;
+        if (image.fill_origin == 1) {
+            shown.x = area.x + area.w - shown.w;  // from the right
+        }
+    }
+    return shown;
+}
+
+void UiPainter::fill_radially(const engine::Image& image, SDL_FRect area, bool round, SDL_Color top,
+                              SDL_Color bottom) {
+    const std::int32_t origin =
+        image.fill_origin >= 0 && image.fill_origin <= 3 ? image.fill_origin : 0;
+    const float quarter = std::numbers::pi_v<float> / 2.0f;
+    const float sweep = 4.0f * quarter * image.fill_amount();
+    fill_sweep(renderer_, area, round, quarter * static_cast<float>(origin),
+               image.fill_clockwise ? sweep : -sweep, top, bottom);
 }
 
 void UiPainter::paint_slider(const UiItem& item, SDL_FRect area) {

@@ -31,6 +31,10 @@ class UiPainter {
 
   private:
     void paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer);
+    /// The bar a horizontal or vertical fill shows of `area`.
+    [[nodiscard]] static SDL_FRect filled_part(const engine::Image& image, SDL_FRect area);
+    void fill_radially(const engine::Image& image, SDL_FRect area, bool round, SDL_Color top,
+                       SDL_Color bottom);
     void paint_slider(const UiItem& item, SDL_FRect area);
     void paint_text(const UiItem& item, SDL_FRect area, float scale);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fresh_engine.hpp"
 #include "platform/engine/fields.hpp"
@@ -181,6 +183,92 @@ TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
     window.frame();
     EXPECT_TRUE(engine().find("Canvas/PauseMenu") == nullptr) << "resumed from the panel";
     EXPECT_TRUE(engine().find("Canvas/Pause") != nullptr);
+}
+
+TEST_F(ClientTest, FilledImagesShowTheirAmountAsTheirFillMethodSays) {
+    engine().scenes().add("Gauge", [](engine::Engine&) {
+        SceneObject& canvas = canvas_with_back();
+        element("Dial", canvas, {}, {200, 200}).add_component<Image>().color = kButtonColour;
+    });
+    enter("Gauge");
+    Client window(engine(), offscreen());
+    auto* dial = engine().find("Canvas/Dial")->get_component<Image>();
+    dial->filled = true;
+
+    using Method = engine::FillMethod;
+    struct Probe {
+        int dx;
+        int dy;
+        bool filled;
+    };
+    struct Case {
+        const char* name;
+        Method method;
+        std::int32_t origin;
+        bool clockwise;
+        float amount;
+        std::vector<Probe> probes;
+    };
+    // Probes are offsets from the dial's centre, screen y down.
+    const std::vector<Case> cases = {
+        {"a quarter clockwise from the top",
+         Method::radial,
+         0,
+         true,
+         0.25f,
+         {{50, -50, true}, {-50, -50, false}, {50, 50, false}, {-50, 50, false}}},
+        {"three eighths reach past three o'clock",
+         Method::radial,
+         0,
+         true,
+         0.375f,
+         {{80, 20, true}, {60, 40, true}, {40, 80, false}, {-50, -50, false}}},
+        {"a quarter anticlockwise from the top",
+         Method::radial,
+         0,
+         false,
+         0.25f,
+         {{-50, -50, true}, {50, -50, false}}},
+        {"a quarter clockwise from the bottom",
+         Method::radial,
+         2,
+         true,
+         0.25f,
+         {{-50, 50, true}, {50, 50, false}, {-50, -50, false}}},
+        {"nearly full leaves a sliver before the top",
+         Method::radial,
+         0,
+         true,
+         0.95f,
+         {{90, 90, true}, {-90, -90, true}, {-5, -95, false}}},
+        {"empty shows nothing", Method::radial, 0, true, 0.0f, {{50, -50, false}}},
+        {"half across from the left, as before",
+         Method::horizontal,
+         0,
+         true,
+         0.5f,
+         {{-50, 0, true}, {50, 0, false}}},
+        {"half up from the bottom",
+         Method::vertical,
+         0,
+         true,
+         0.5f,
+         {{0, 50, true}, {0, -50, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dial->fill_method = c.method;
+        dial->fill_origin = c.origin;
+        dial->fill_clockwise = c.clockwise;
+        dial->set_fill_amount(c.amount);
+        window.frame();
+        const Picture picture = window.capture();
+        for (const Probe& probe : c.probes) {
+            SCOPED_TRACE(std::to_string(probe.dx) + "," + std::to_string(probe.dy));
+            EXPECT_EQ(picture.pixel(640 + probe.dx, 360 + probe.dy),
+                      rgba_of(probe.filled ? kButtonColour : kBackColour));
+        }
+    }
 }
 
 TEST_F(ClientTest, ScriptedScreenshotsAndQuitStopTheRun) {

@@ -105,6 +105,9 @@ void Image::describe(Fields& fields) {
     fields("color", color);
     fields("fill_amount", fill_amount_);
     fields("filled", filled);
+    fields("fill_method", fill_method);
+    fields("fill_origin", fill_origin);
+    fields("fill_clockwise", fill_clockwise);
     fields.handler("set_fill_amount", [this](float amount) { set_fill_amount(amount); });
 }
 

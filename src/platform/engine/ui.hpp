@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,15 @@ class Text : public Component {
     void describe(Fields& fields) override;
 };
 
+/// How a filled image shows its fill amount: as a bar across, a bar upward, or a sweep around its
+/// centre like a clock hand.
+enum class FillMethod { horizontal, vertical, radial };
+
+template <>
+struct EnumNames<FillMethod> {
+    static constexpr std::array<std::string_view, 3> names{"Horizontal", "Vertical", "Radial"};
+};
+
 class Image : public Component {
   public:
     static constexpr std::string_view kTypeName = "Image";
@@ -75,6 +85,12 @@ class Image : public Component {
     Color color = Color::white();
     /// Drawn only partly, by fill_amount, when set.
     bool filled = false;
+    FillMethod fill_method = FillMethod::horizontal;
+    /// The side the fill grows from. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+    /// Radial: 0 top, 1 right, 2 bottom, 3 left. Any other value counts as 0.
+    std::int32_t fill_origin = 0;
+    /// Which way a radial fill sweeps from its origin.
+    bool fill_clockwise = true;
 
     /// Always within 0..1, whatever a file set.
     [[nodiscard]] float fill_amount() const;
