@@ -27,6 +27,7 @@
 #include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "platform/kits/shooter/weapons.hpp"
+#include "platform/kits/touch_input.hpp"
 #include "services/vibration.hpp"
 
 namespace sortie::client {
@@ -48,6 +49,9 @@ constexpr SDL_Color kStickKnob{255, 255, 255, 120};
 /// A vibration shakes the view this long (real seconds) and this far (canvas units).
 constexpr double kShakeSeconds = 0.3;
 constexpr float kShakeReach = 9.0f;
+/// Drawn where the pointer is while the system's cursor is hidden.
+constexpr SDL_Color kCrosshair{255, 250, 210, 230};
+constexpr float kCrosshairReach = 12.0f;
 
 /// Press lists that start something while held (the fire button) run on the way down, so holding
 /// them does what it says; the others wait for the release, as buttons do.
@@ -127,6 +131,7 @@ class Client::Impl {
         push_script_events();
         refresh_output_size();
         handle_events();
+        apply_cursor();
         apply_controls();
         if (options_.offscreen) {
             // What the ad SDK's thread was asked last frame arrives this frame, so every offscreen
@@ -164,6 +169,7 @@ class Client::Impl {
     }
 
     [[nodiscard]] int frames_run() const { return frame_; }
+    [[nodiscard]] CursorState cursor() const { return {cursor_shown_, captured_}; }
 
   private:
     WindowPtr open_window() const {
@@ -302,8 +308,13 @@ class Client::Impl {
         SDL_Event event{};
         event.type = type;
         if (type == SDL_MOUSEMOTION) {
+            // Relative to where the pointer is now, so a script aims the same whether or not the
+            // cursor is captured.
+            const SDL_Point from = window_point(pointer_at_);
             event.motion.x = at.x;
             event.motion.y = at.y;
+            event.motion.xrel = at.x - from.x;
+            event.motion.yrel = at.y - from.y;
         } else {
             event.button.button = SDL_BUTTON_LEFT;
             event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -342,17 +353,27 @@ class Client::Impl {
                     break;
                 case SDL_MOUSEMOTION:
                     if (event.motion.which != SDL_TOUCH_MOUSEID) {
-                        pointer_moved(canvas_point(static_cast<float>(event.motion.x),
-                                                   static_cast<float>(event.motion.y)));
+                        pointer_moved(captured_
+                                          ? nudged_pointer(event.motion.xrel, event.motion.yrel)
+                                          : canvas_point(static_cast<float>(event.motion.x),
+                                                         static_cast<float>(event.motion.y)));
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
                     if (event.button.which != SDL_TOUCH_MOUSEID &&
                         event.button.button == SDL_BUTTON_LEFT) {
-                        const engine::Vec2 at = canvas_point(static_cast<float>(event.button.x),
-                                                             static_cast<float>(event.button.y));
-                        event.type == SDL_MOUSEBUTTONDOWN ? pointer_down(at) : pointer_up(at);
+                        // A captured cursor presses where the crosshair is.
+                        const engine::Vec2 at =
+                            captured_ ? pointer_at_
+                                      : canvas_point(static_cast<float>(event.button.x),
+                                                     static_cast<float>(event.button.y));
+                        if (event.type == SDL_MOUSEBUTTONDOWN) {
+                            cursor_released_ = false;  // a click takes the cursor back in
+                            pointer_down(at);
+                        } else {
+                            pointer_up(at);
+                        }
                     }
                     break;
                 case SDL_FINGERDOWN:
@@ -479,6 +500,8 @@ class Client::Impl {
                 save_screenshot();
                 break;
             case SDLK_ESCAPE:
+                // Esc always lets go of a captured cursor; a click in the window takes it back.
+                cursor_released_ = true;
                 // Pause from play; from the pause panel the same key resumes.
                 if (!press_button_calling(engine_, "PauseGame")) {
                     press_button_calling(engine_, "ResumeGame");
@@ -546,6 +569,50 @@ class Client::Impl {
                 return;
             }
         }
+    }
+
+    /// The pointer moved by a captured mouse's motion (window points), kept on the canvas.
+    [[nodiscard]] engine::Vec2 nudged_pointer(int dx, int dy) const {
+        const float scale = mapping_.scale > 0.0f ? mapping_.scale : 1.0f;
+        return {std::clamp(pointer_at_.x + static_cast<float>(dx) * pixels_per_point_x_ / scale,
+                           0.0f, engine::kReferenceCanvasSize.x),
+                std::clamp(pointer_at_.y + static_cast<float>(dy) * pixels_per_point_y_ / scale,
+                           0.0f, engine::kReferenceCanvasSize.y)};
+    }
+
+    /// The touch kit's cursor flags, applied to the system's cursor. A locked cursor is captured
+    /// (relative motion, so aiming never stops at the window's edge) only while the game runs and
+    /// the player has not let go of it with Esc: a paused or frozen screen and an ad need a free
+    /// pointer to press their buttons.
+    void apply_cursor() {
+        const bool capture = kits::TouchInput::cursor_locked() && !cursor_released_ &&
+                             !ads_.covering() && engine_.clock().scale > 0.0f;
+        if (capture != captured_) {
+            captured_ = capture;
+            // Without a real mouse (the offscreen driver) the request fails; the pointer is then
+            // steered by motion alone, the same way.
+            SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+            if (!capture && !options_.offscreen) {
+                // The system's cursor comes back where the crosshair was.
+                const SDL_Point at = window_point(pointer_at_);
+                SDL_WarpMouseInWindow(window_.get(), at.x, at.y);
+            }
+        }
+        const bool shown = kits::TouchInput::pointer_visible() && !captured_;
+        if (shown != cursor_shown_) {
+            cursor_shown_ = shown;
+            SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+        }
+    }
+
+    /// Where the pointer aims once the system's cursor is hidden.
+    void paint_crosshair() {
+        const SDL_FPoint at = mapping_.to_screen(pointer_at_);
+        const float reach = kCrosshairReach * mapping_.scale;
+        draw_line(renderer_.get(), {at.x - reach, at.y}, {at.x + reach, at.y}, kCrosshair);
+        draw_line(renderer_.get(), {at.x, at.y - reach}, {at.x, at.y + reach}, kCrosshair);
+        draw_ring(renderer_.get(), at, reach * 0.6f, std::max(1.5f, mapping_.scale * 1.5f),
+                  kCrosshair);
     }
 
     void toggle_fullscreen() {
@@ -622,6 +689,9 @@ class Client::Impl {
                 paint_minimap(engine_, renderer, mapping_, item.rect);
             }
         }
+        if (!cursor_shown_ && WorldView::player(engine_) != nullptr) {
+            paint_crosshair();
+        }
         ads_.paint(renderer, texts_, mapping_, engine_.clock().real_now);
         SDL_RenderPresent(renderer);
     }
@@ -697,6 +767,9 @@ class Client::Impl {
     bool held_trigger_button_ = false;
     bool stick_held_ = false;
     engine::Vec2 stick_;
+    bool captured_ = false;
+    bool cursor_shown_ = true;
+    bool cursor_released_ = false;
     std::size_t vibrations_seen_ = 0;
     double shake_until_ = 0.0;
     bool up_ = false;
@@ -728,6 +801,10 @@ Picture Client::capture() const {
 
 int Client::frames_run() const {
     return impl_->frames_run();
+}
+
+CursorState Client::cursor() const {
+    return impl_->cursor();
 }
 
 }  // namespace sortie::client

@@ -30,6 +30,13 @@ struct ClientOptions {
     std::filesystem::path font_file;
 };
 
+/// What the window does with the system's cursor.
+struct CursorState {
+    bool shown = true;
+    /// Held by the window, moving by relative motion.
+    bool captured = false;
+};
+
 /// The game in an SDL2 window: draws what the engine holds, turns mouse, keyboard and touch into
 /// presses and the kit's controls, and plays the sounds the game starts. It changes no rule of the
 /// game; everything it does goes through presses and the kit's own controls.
@@ -53,6 +60,7 @@ class Client {
     /// What the last frame drew.
     [[nodiscard]] Picture capture() const;
     [[nodiscard]] int frames_run() const;
+    [[nodiscard]] CursorState cursor() const;
 
   private:
     class Impl;

@@ -8,7 +8,9 @@
 
 #include "fresh_engine.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/services.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/kits/touch_input.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::client {
@@ -183,6 +185,60 @@ TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
     window.frame();
     EXPECT_TRUE(engine().find("Canvas/PauseMenu") == nullptr) << "resumed from the panel";
     EXPECT_TRUE(engine().find("Canvas/Pause") != nullptr);
+}
+
+TEST_F(ClientTest, ALockedCursorIsCapturedWhileTheGameRunsAndEscLetsItGo) {
+    enter("GamePlay");
+    Client window(engine(), offscreen());
+    const auto at = [](const engine::Rect& area, float dx = 0.0f) {
+        ScriptEvent event;
+        event.point = {area.x + area.width / 2.0f + dx, area.y + area.height / 2.0f};
+        return event;
+    };
+    const engine::Rect pause = rect_of("Canvas/Pause");
+    ScriptEvent aim = at(pause);
+    aim.kind = ScriptEvent::Kind::move;
+    window.give(aim);
+    window.frame();
+    EXPECT_TRUE(window.cursor().shown);
+    EXPECT_FALSE(window.cursor().captured);
+
+    kits::TouchInput::set_cursor_locked(true);
+    window.frame();
+    EXPECT_TRUE(window.cursor().captured);
+    EXPECT_FALSE(window.cursor().shown);
+
+    // Captured, a press lands where the pointer was steered, not where the system put the mouse.
+    for (const auto kind : {ScriptEvent::Kind::down, ScriptEvent::Kind::up}) {
+        ScriptEvent press = at(pause, 400.0f);
+        press.kind = kind;
+        window.give(press);
+    }
+    window.frame();
+    EXPECT_NE(engine().find("Canvas/PauseMenu"), nullptr);
+
+    ScriptEvent escape;
+    escape.kind = ScriptEvent::Kind::key_tap;
+    escape.key = "Escape";
+    window.give(escape);
+    window.frame();
+    EXPECT_FALSE(window.cursor().captured) << "Esc lets go";
+    EXPECT_TRUE(window.cursor().shown);
+    ScriptEvent click = at(rect_of("Canvas/Back"), -500.0f);
+    click.kind = ScriptEvent::Kind::click;
+    window.give(click);
+    window.frame();
+    EXPECT_TRUE(window.cursor().captured) << "a click takes it back";
+
+    engine::Time::set_scale(0.0f);  // a frozen screen wants a free pointer
+    window.frame();
+    EXPECT_FALSE(window.cursor().captured);
+    engine::Time::set_scale(1.0f);
+    kits::TouchInput::set_cursor_locked(false);
+    kits::TouchInput::set_pointer_visible(false);
+    window.frame();
+    EXPECT_FALSE(window.cursor().captured);
+    EXPECT_FALSE(window.cursor().shown);
 }
 
 TEST_F(ClientTest, FilledImagesShowTheirAmountAsTheirFillMethodSays) {
