@@ -85,7 +85,8 @@ def label(name, text, x, y, w, h, size=20, extra=()):
 
 
 def panel(name, children, active=False, sprite="panel", extra=()):
-    return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, 0.7]), *extra],
+    # Dark enough that the buttons of the screen below do not read through a dialogue's text.
+    return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, 0.85]), *extra],
                children, active=active)
 
 
@@ -190,6 +191,7 @@ def main_menu():
                                                                  "soudddss")]),
                                   comp("soudddss", musictoggleButton="Canvas/Menu/Sound",
                                        musicOnSprite="sound_on", musicOffSprite="sound_off")]),
+                    label("SoundCaption", "Sound", 1160, 104, 120, 24, 18),
                     label("Coins", "$0", 20, 20, 200, 40, 28,
                           extra=[comp("CoinsManager", coinCounterText="Canvas/Menu/Coins")]),
                 ]),
@@ -334,7 +336,8 @@ def player_selection():
                 GunPriceTxt="Canvas/Price", Gun=[f"Guns/Gun{k}" for k in range(8)],
                 GunPrices=GUN_PRICES)
     bar = lambda name, y: obj(name, [rect(80, y, 300, 24), comp("Image", sprite="bar", filled=True)])
-    tabs = [button(f"Gun{k}", GUN_NAMES[k], 440 + (k % 4) * 200, 430 + (k // 4) * 70, 180, 60,
+    # Placed inside the Tabs box, whose corner is their origin.
+    tabs = [button(f"Gun{k}", GUN_NAMES[k], (k % 4) * 200, (k // 4) * 70, 180, 60,
                    [press(ps, f"GunNumer{k}", ps)]) for k in range(8)]
     return {
         "objects": [
@@ -406,11 +409,26 @@ def cut_scene():
 # --- the gameplay scene ---------------------------------------------------------------------------
 
 GP_PLAYERS = ["Soldier", "Ranger", "Heavy"]
-ENEMY_SIGHT = 10.0
-# Neighbouring spawn points of a ring lie about 8.3 units apart.
+ENEMY_SIGHT = 14.0
 ENEMY_CALL = 12.0
-# The two rings of enemy spawn points around the player's start.
-SPAWN_RINGS = (16.0, 22.0)
+
+
+def enemy_spawn_points():
+    """Spawn points in the order the waves use them, all beyond sight of the player's start.
+
+    Every level's first wave takes the first four: posts 16 units out and too far apart for their
+    calls to reach each other, so the first levels are fought one enemy at a time. The later waves
+    take squads of four posts close enough that the first enemy to notice brings its squad.
+    """
+    posts = [[round(20.0 * math.sin(math.radians(a)), 2), 0.0,
+              round(20.0 * math.cos(math.radians(a)), 2)] for a in (60, 180, 300, 0)]
+    squads = []
+    for k in range(5):
+        bearing = 30 + 72 * k
+        for radius, spread in ((11.5, -7), (11.5, 7), (14.5, -6), (14.5, 6)):
+            a = math.radians(bearing + spread)
+            squads.append([round(radius * math.sin(a), 2), 0.0, round(radius * math.cos(a), 2)])
+    return posts + squads
 TIMED_LEVELS = {3, 6, 9, 12, 15, 18}
 INSTRUCTIONS = [
     "Pick up the squad at the depot", "Drive through the checkpoint", "Clear the street",
@@ -579,7 +597,7 @@ def gameplay():
                     for env in ("City", "Desert")]
     manager = comp("GamePlayManager", arrayOfEnviornment=environments, IntroPanel="Canvas/IntroPanel",
                    weapon="Players/Soldier", RemainingCoins="Canvas/HUD/Coins")
-    spawn_points = ring_points(12, SPAWN_RINGS[0]) + ring_points(12, SPAWN_RINGS[1], start=0.26)
+    spawn_points = enemy_spawn_points()
     waves = comp("LevelManager", spawnenemies=["@Grunt", "@Brute", "@Scout"],
                  enemyspawnpoints=[f"EnemySpawns/Point{i}" for i in range(len(spawn_points))],
                  playerspawn="PlayerStart", pickhealth="@HealthPickup")

@@ -141,8 +141,9 @@ def main():
     parser.add_argument("--levels", type=int, default=200, help="levels to play, retries counted")
     parser.add_argument("--last-level", type=int, default=20, help="each round plays 1 to this")
     parser.add_argument("--seed", type=int, default=1)
-    # Weak enough aim that the early levels are lost now and then.
-    parser.add_argument("--skill", type=float, default=0.4)
+    # The worst aim: enemies wait to be found and come one post at a time at first, so only the
+    # weakest bot still loses a level now and then, which the session needs for its retries.
+    parser.add_argument("--skill", type=float, default=0.0)
     parser.add_argument("--sample-every", type=int, default=10)
     parser.add_argument("--sanitized", action="store_true",
                         help="the program is a sanitizer build: memory is reported, not judged")
