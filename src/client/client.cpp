@@ -482,6 +482,9 @@ class Client::Impl {
             return;
         }
         if (pulled && !player->dead()) {
+            // The shot goes where the pointer is now, not where it was last frame: a click on an
+            // enemy hits that enemy.
+            aim_at_pointer(*player, true);
             weapons->PullTrigger();
         } else if (!pulled) {
             weapons->ReleaseTrigger();
@@ -620,6 +623,26 @@ class Client::Impl {
         SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
+    /// The player faces the pointer, unless the stick has the pointer. The kit turns the body to
+    /// the look angle in its own step; `turn_now` turns it at once, for a shot fired before then.
+    void aim_at_pointer(kits::ShooterPlayer& player, bool turn_now = false) const {
+        auto* look = player.object().get_component<kits::MouseLook>();
+        if (look == nullptr || stick_held_) {
+            return;
+        }
+        const engine::Vec3 at = player.transform().position();
+        const engine::Vec3 target = WorldView::to_world(pointer_at_, at);
+        const float dx = target.x - at.x;
+        const float dz = target.z - at.z;
+        if (dx * dx + dz * dz > 0.25f) {
+            look->horizontal_angle = std::atan2(dx, dz) * 180.0f / std::numbers::pi_v<float>;
+            if (turn_now) {
+                player.transform().set_rotation(
+                    engine::Quat::from_euler({0.0f, look->horizontal_angle, 0.0f}));
+            }
+        }
+    }
+
     /// The keys or the stick walk the player across the screen (up is north); the pointer aims.
     void apply_controls() {
         kits::ShooterPlayer* player = WorldView::player(engine_);
@@ -635,16 +658,8 @@ class Client::Impl {
         if (length > 1.0f) {
             walk = {walk.x / length, walk.y / length};
         }
+        aim_at_pointer(*player);
         auto* look = player->object().get_component<kits::MouseLook>();
-        const engine::Vec3 at = player->transform().position();
-        if (look != nullptr && !stick_held_) {
-            const engine::Vec3 target = WorldView::to_world(pointer_at_, at);
-            const float dx = target.x - at.x;
-            const float dz = target.z - at.z;
-            if (dx * dx + dz * dz > 0.25f) {
-                look->horizontal_angle = std::atan2(dx, dz) * 180.0f / std::numbers::pi_v<float>;
-            }
-        }
         // The kit walks on the player's own axes; turn the screen direction into them.
         const float yaw =
             (look != nullptr ? look->horizontal_angle : 0.0f) * std::numbers::pi_v<float> / 180.0f;

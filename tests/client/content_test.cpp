@@ -292,6 +292,42 @@ TEST_F(ContentTest, LevelOneWaitsWhileANewPlayerReadsAndIsWonByAimedShots) {
     EXPECT_FALSE(player->dead());
 }
 
+TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] {
+        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
+            click(*start);
+        }
+        return engine().find("Canvas/Briefing") == nullptr;
+    }));
+    window_->frame();
+    const engine::Vec3 at = WorldView::player(engine())->transform().position();
+    std::vector<kits::ShooterEnemy*> enemies = engine().find_objects_of_type<kits::ShooterEnemy>();
+    ASSERT_GE(enemies.size(), 2U);
+    std::vector<float> before;
+    for (const kits::ShooterEnemy* enemy : enemies) {
+        before.push_back(enemy->hit_points);
+    }
+    // The pointer rests on one enemy, then a click lands on another.
+    ScriptEvent rest;
+    rest.kind = ScriptEvent::Kind::move;
+    rest.point = WorldView::to_canvas(enemies[1]->transform().position(), at);
+    window_->give(rest);
+    window_->frame();
+    ScriptEvent shot;
+    shot.kind = ScriptEvent::Kind::click;
+    shot.point = WorldView::to_canvas(enemies[0]->transform().position(), at);
+    window_->give(shot);
+    window_->frame();
+    EXPECT_LT(enemies[0]->hit_points, before[0]);
+    for (std::size_t i = 1; i < enemies.size(); ++i) {
+        EXPECT_FLOAT_EQ(enemies[i]->hit_points, before[i]) << enemies[i]->object().path();
+    }
+}
+
 TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
     const testing::TempDir dir;
     {
