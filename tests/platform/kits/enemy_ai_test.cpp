@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fresh_engine.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/services.hpp"
@@ -52,6 +54,23 @@ TEST_F(EnemyAITest, ASeenPlayerIsHuntedEvenAfterItStepsBackOutOfSight) {
     engine().run_for(20.0);
     EXPECT_NEAR(enemy_distance(), 1.8f, 0.01f);
     EXPECT_LT(player_->hit_points, 100.0f);
+}
+
+TEST_F(EnemyAITest, OnceInReachItStrikesWhereverItsWalkEnded) {
+    // Walks that end a rounding error short of the attack range still end in blows.
+    for (const engine::Vec3 start : {engine::Vec3{0.0f, 0.0f, 7.0f},
+                                     {3.3f, 0.0f, 8.1f},
+                                     {-6.7f, 0.0f, 9.3f},
+                                     {5.9f, 0.0f, 13.7f},
+                                     {-2.2f, 0.0f, 11.9f},
+                                     {7.1f, 0.0f, 10.3f}}) {
+        SCOPED_TRACE(std::to_string(start.x) + ", " + std::to_string(start.z));
+        engine::Engine::reset();
+        SetUp();
+        player_->transform().set_position(start);
+        engine().run_for(6.0);
+        EXPECT_LT(player_->hit_points, 100.0f);
+    }
 }
 
 TEST_F(EnemyAITest, AShotFromBeyondSightBringsItOn) {

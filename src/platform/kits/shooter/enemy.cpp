@@ -229,7 +229,10 @@ void EnemyAI::on_update() {
         const float yaw = std::atan2(to_player.x, to_player.z) * 180.0f / 3.14159265f;
         me.set_rotation(engine::Quat::from_euler({0.0f, yaw, 0.0f}));
     }
-    if (distance > attack_range) {
+    // The walk stops exactly at attack range, give or take rounding; within this of it counts
+    // as in reach, or the enemy would creep by hair's breadths and never strike.
+    constexpr float kReachSlack = 0.01f;
+    if (distance > attack_range + kReachSlack) {
         const float step = std::min(move_speed * dt, distance - attack_range);
         me.set_position(me.position() + to_player * (step / distance));
         return;
