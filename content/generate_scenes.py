@@ -84,9 +84,9 @@ def label(name, text, x, y, w, h, size=20, extra=()):
     return obj(name, [rect(x, y, w, h), comp("Text", text=text, font_size=size), *extra])
 
 
-def panel(name, children, active=False, sprite="panel", extra=()):
+def panel(name, children, active=False, sprite="panel", extra=(), shade=0.85):
     # Dark enough that the buttons of the screen below do not read through a dialogue's text.
-    return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, 0.85]), *extra],
+    return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, shade]), *extra],
                children, active=active)
 
 
@@ -365,7 +365,7 @@ def player_selection():
                 label("Price", "$0", 740, 360, 200, 40, 28),
                 button("Buy", "Buy", 740, 600, 200, 60, [press(ps, "Buy", ps)]),
                 button("Play", "Play", 1040, 600, 200, 60, [press(ps, "PlayLevel", ps)]),
-                button("Reward", "Free reward", 440, 600, 260, 60, [press(ps, "showRewarded_ad", ps, 0)]),
+                button("Reward", "Watch an ad", 440, 600, 260, 60, [press(ps, "showRewarded_ad", ps, 0)]),
                 button("Back", "Back", 40, 620, 200, 60, [press(ps, "BackBtn", ps)]),
                 panel("PurchasedPanel", [
                     label("Text", "Yours now!", 490, 250, 300, 60, 32),
@@ -660,7 +660,7 @@ def gameplay():
                              comp("TypeWriter", letterPause=0.04, sound="typing")]),
                 button("Start", "Start", 540, 560, 200, 60,
                        [press(gc, "ResumeGame", gc), show("Canvas/Briefing", False)]),
-            ], active=True, extra=[comp("timescal")]),
+            ], active=True, extra=[comp("timescal")], shade=0.6),  # the level shows through
             # The prompts sit in a box of their own below the briefing's text and leave the rest
             # of the screen to the game, so the briefing stays readable behind them.
             obj("Tutorial", [full_rect()], [
