@@ -656,13 +656,18 @@ def gameplay():
             obj("IntroPanel", [full_rect()], [label("Text", "Mission", 540, 300, 200, 60, 40)],
                 active=False),
             panel("Briefing", [
-                obj("Text", [rect(240, 200, 800, 200), comp("Text", text="", font_size=26),
-                             comp("TypeWriter", letterPause=0.04, sound="typing")]),
+                label("Heading", "Orders from command", 390, 260, 500, 60, 36),
                 button("Start", "Start", 540, 560, 200, 60,
                        [press(gc, "ResumeGame", gc), show("Canvas/Briefing", False)]),
             ], active=True, extra=[comp("timescal")], shade=0.6),  # the level shows through
-            # The prompts sit in a box of their own below the briefing's text and leave the rest
-            # of the screen to the game, so the briefing stays readable behind them.
+            # The orders type themselves at the top of the screen, outside the briefing panel: the
+            # panel stops the clock a moment after it opens, and what the stopped clock held back
+            # is typed, and read, once the mission starts. They clear away after a while.
+            obj("Orders", [rect(140, 150, 1000, 80), comp("Text", text="", font_size=24),
+                           comp("TypeWriter", letterPause=0.04, sound="typing"),
+                           comp("destroyAfter", destroyTime=30.0)]),
+            # The prompts sit in a box of their own below the orders and leave the rest of the
+            # screen to the game.
             obj("Tutorial", [full_rect()], [
                 obj("Frame", [rect(340, 405, 600, 145), comp("Image", sprite="panel",
                                                             color=[0.05, 0.07, 0.1, 0.92])],
