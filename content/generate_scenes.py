@@ -663,7 +663,7 @@ def gameplay():
             # The orders type themselves at the top of the screen, outside the briefing panel: the
             # panel stops the clock a moment after it opens, and what the stopped clock held back
             # is typed, and read, once the mission starts. They clear away after a while.
-            obj("Orders", [rect(140, 150, 1000, 80), comp("Text", text="", font_size=24),
+            obj("Orders", [rect(220, 150, 800, 100), comp("Text", text="", font_size=22),
                            comp("TypeWriter", letterPause=0.04, sound="typing"),
                            comp("destroyAfter", destroyTime=30.0)]),
             # The prompts sit in a box of their own below the orders and leave the rest of the
