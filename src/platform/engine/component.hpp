@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,11 +15,21 @@
 
 namespace sortie::engine {
 
+class Collider;
 class Engine;
 class Fields;
 class Gui;
 class SceneObject;
 class Transform;
+
+class Component;
+
+/// What every component of one kind shares: the name scene files and log lines use, and how to
+/// make a blank one for copies. Kept once per kind, so a component holds one pointer to it.
+struct ComponentKind {
+    std::string_view name;
+    std::unique_ptr<Component> (*make_blank)() = nullptr;
+};
 
 /// A contact between two objects' colliders, as seen from one of them.
 struct Contact {
@@ -50,7 +61,9 @@ class Component {
     [[nodiscard]] Transform& transform() const;
     [[nodiscard]] ComponentId id() const { return id_; }
     /// The name scene files and log lines use for this kind of component.
-    [[nodiscard]] std::string_view type_name() const { return type_name_; }
+    [[nodiscard]] std::string_view type_name() const {
+        return kind_ != nullptr ? kind_->name : std::string_view{};
+    }
 
     [[nodiscard]] bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
@@ -98,6 +111,8 @@ class Component {
     virtual void on_contact(const Contact& /*contact*/) {}
     /// The immediate-mode GUI pass, after the frame's sequences.
     virtual void on_gui(Gui& gui);
+    /// The collider this component is, when it is one: cheaper than a cast at every attach.
+    [[nodiscard]] virtual Collider* as_collider() { return nullptr; }
 
   private:
     friend class Engine;
@@ -106,12 +121,15 @@ class Component {
 
     void start_held_sequence(Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
 
-    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+    static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 
+    // Small on purpose: a frame touches every stepping component, and a small one shares its cache
+    // line with the fields of the kind built on it.
     SceneObject* object_ = nullptr;
     ComponentId id_;
-    std::string_view type_name_;
-    std::unique_ptr<Component> (*make_blank_)() = nullptr;
+    const ComponentKind* kind_ = nullptr;
+    std::uint32_t update_slot_ = kNoSlot;
+    std::uint32_t gui_slot_ = kNoSlot;
 
     bool enabled_ = true;
     bool created_ = false;
@@ -121,8 +139,6 @@ class Component {
     bool wants_update_ = true;
     bool wants_gui_ = true;
     bool is_collider_ = false;
-    std::size_t update_slot_ = kNoSlot;
-    std::size_t gui_slot_ = kNoSlot;
 };
 
 template <class T>

@@ -117,7 +117,7 @@ void Engine::tear_down() {
     }
 }
 
-void Engine::create_current() {
+Engine& Engine::create_current() {
     if (g_engine_gone_at_exit) {
         // Building an engine into a static that has been destroyed would be undefined behaviour.
         std::fputs("[error] The engine was reached after it had been torn down at exit\n", stderr);
@@ -125,6 +125,7 @@ void Engine::create_current() {
     }
     running_engine().engine = std::make_unique<Engine>();
     current_ = running_engine().engine.get();
+    return *current_;
 }
 
 Engine& Engine::reset(EngineConfig config) {
@@ -191,7 +192,7 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
         return;
     }
     attached.id_ = world_.register_component(attached);
-    attached.is_collider_ = dynamic_cast<Collider*>(&attached) != nullptr;
+    attached.is_collider_ = attached.as_collider() != nullptr;
     object.components_.push_back(std::move(component));
     if (lifecycle_held()) {
         held_components_.push_back(attached.id_);
@@ -219,7 +220,7 @@ void Engine::awaken_component(Component& component) {
 void Engine::go_live(Component& component) {
     component.live_ = true;
     if (component.is_collider_) {
-        colliders_.push_back(static_cast<Collider*>(&component));
+        colliders_.push_back(component.as_collider());
     }
     guarded(component, "on_enable", [&] { component.on_enable(); });
     if (!component.live_) {
@@ -241,7 +242,7 @@ void Engine::go_dormant(Component& component) {
     remove_updatable(component);
     remove_gui(component);
     if (component.is_collider_) {
-        std::erase(colliders_, static_cast<Collider*>(&component));
+        std::erase(colliders_, component.as_collider());
     }
     guarded(component, "on_disable", [&] { component.on_disable(); });
 }
@@ -373,7 +374,7 @@ void Engine::destroy_tree(SceneObject& object) {
         }
     };
     if (object.components_.size() == 1) {
-        end_component(*object.components_.front());
+        end_component(*object.components_.items().front());
     } else if (!object.components_.empty()) {
         // By id: one component's on_destroy may destroy another of the same object.
         for (const ComponentId id : component_ids(object)) {
@@ -414,12 +415,8 @@ void Engine::destroy(Component& component) {
     if (created) {
         guarded(component, "on_destroy", [&] { component.on_destroy(); });
     }
-    auto& owned = component.object_->components_;
-    const auto it = std::find_if(owned.begin(), owned.end(),
-                                 [&](const auto& held) { return held.get() == &component; });
-    if (it != owned.end()) {
-        world_.bury(std::move(*it));
-        owned.erase(it);
+    if (auto owned = component.object_->components_.take(component)) {
+        world_.bury(std::move(owned));
     }
 }
 
@@ -427,7 +424,7 @@ void Engine::join(ComponentList& list, Component& component, ListSlot slot) {
     if (component.*slot != Component::kNoSlot) {
         return;
     }
-    component.*slot = list.entries.size();
+    component.*slot = static_cast<std::uint32_t>(list.entries.size());
     list.entries.push_back(&component);
 }
 
@@ -448,7 +445,7 @@ void Engine::close_holes(ComponentList& list, ListSlot slot) {
     }
     std::erase(list.entries, nullptr);
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        list.entries[i]->*slot = i;
+        list.entries[i]->*slot = static_cast<std::uint32_t>(i);
     }
     list.holes = 0;
 }
@@ -516,13 +513,12 @@ SceneObject& Engine::copy_tree(
     copy.transform_.set_local_rotation(original.transform_.local_rotation());
     object_pairs.emplace_back(&original, &copy);
     for (const Component* component : original.components()) {
-        if (component->make_blank_ == nullptr) {
+        if (component->kind_ == nullptr || component->kind_->make_blank == nullptr) {
             services_.logger.error(in_quotes(original.path()) + ": " +
                                    std::string(component->type_name()) + " cannot be copied");
             continue;
         }
-        Component& blank = copy.add_component(component->make_blank_(), component->type_name_,
-                                              component->make_blank_);
+        Component& blank = copy.attach(component->kind_->make_blank(), *component->kind_);
         blank.enabled_ = component->enabled_;
         component_pairs.emplace_back(component, &blank);
     }

@@ -56,8 +56,8 @@ class Engine {
     /// gone at exit, nothing may build another (that ends the process with a message). Inline:
     /// game code asks for it on every frame step.
     static Engine& current() {
-        if (current_ == nullptr) {
-            create_current();
+        if (current_ == nullptr) [[unlikely]] {
+            return create_current();
         }
         return *current_;
     }
@@ -208,7 +208,7 @@ class Engine {
     friend class Component;
     friend class SceneObject;
 
-    static void create_current();
+    static Engine& create_current();
     inline static Engine* current_ = nullptr;
 
     // Objects and components.
@@ -232,7 +232,7 @@ class Engine {
         std::vector<Component*> entries;
         std::size_t holes = 0;
     };
-    using ListSlot = std::size_t Component::*;
+    using ListSlot = std::uint32_t Component::*;
     static void join(ComponentList& list, Component& component, ListSlot slot);
     static void leave(ComponentList& list, Component& component, ListSlot slot);
     static void close_holes(ComponentList& list, ListSlot slot);

@@ -70,6 +70,9 @@ void Engine::advance_clocks(double real_seconds) {
 }
 
 void Engine::run_main_thread_queue() {
+    if (!services_.main_thread->has_work()) {
+        return;
+    }
     for (auto& work : services_.main_thread->take_all()) {
         try {
             work();
@@ -83,6 +86,9 @@ void Engine::run_main_thread_queue() {
 }
 
 void Engine::run_first_runs() {
+    if (pending_first_runs_.empty()) {
+        return;
+    }
     // Components enabled during this phase get their first run in it too.
     for (std::size_t i = 0; i < pending_first_runs_.size(); ++i) {
         Component* component = resolve(pending_first_runs_[i]);
@@ -99,16 +105,36 @@ void Engine::run_first_runs() {
     pending_first_runs_.clear();
 }
 
-void Engine::run_frame_steps() {
-    // Components that start stepping during this phase take their first step next frame.
-    const std::size_t count = updatables_.entries.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = updatables_.entries[i];
-        if (component == nullptr) {
-            continue;
+namespace {
+
+// A churned world's components lie wherever the pool had room, so the walks ask for the memory of
+// the one a few places on while stepping this one, instead of waiting on each in turn.
+constexpr std::size_t kLookAhead = 8;
+
+// Components joining during a walk are appended and step from the next frame; leaving ones leave
+// holes. The list never shrinks while it is walked, so `count` entries stay in range throughout.
+template <class Step>
+void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
+    std::size_t i = 0;
+    for (; i + kLookAhead < count; ++i) {
+        __builtin_prefetch(entries[i + kLookAhead]);
+        if (Component* component = entries[i]; component != nullptr) {
+            step(*component);
         }
-        guarded(*component, "on_update", [component] { component->on_update(); });
     }
+    for (; i < count; ++i) {
+        if (Component* component = entries[i]; component != nullptr) {
+            step(*component);
+        }
+    }
+}
+
+}  // namespace
+
+void Engine::run_frame_steps() {
+    walk(updatables_.entries, updatables_.entries.size(), [this](Component& component) {
+        guarded(component, "on_update", [&component] { component.on_update(); });
+    });
 }
 
 void Engine::run_contacts() {
@@ -156,15 +182,13 @@ void Engine::run_contacts() {
 }
 
 void Engine::run_gui_pass() {
-    services_.gui.begin_pass();
-    const std::size_t count = gui_components_.entries.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = gui_components_.entries[i];
-        if (component == nullptr) {
-            continue;
-        }
-        guarded(*component, "on_gui", [&] { component->on_gui(services_.gui); });
+    if (gui_components_.entries.empty() && services_.gui.idle()) {
+        return;
     }
+    services_.gui.begin_pass();
+    walk(gui_components_.entries, gui_components_.entries.size(), [this](Component& component) {
+        guarded(component, "on_gui", [&] { component.on_gui(services_.gui); });
+    });
     services_.gui.end_pass();
 }
 

@@ -28,6 +28,8 @@ class Gui {
     void queue_click(Vec2 point) { clicks_.push_back(point); }
 
     [[nodiscard]] const std::vector<GuiCommand>& commands() const { return commands_; }
+    /// Nothing drawn last pass and no click waiting: a pass without drawers would change nothing.
+    [[nodiscard]] bool idle() const { return commands_.empty() && clicks_.empty(); }
 
     /// The engine's side of the pass.
     void begin_pass();

@@ -13,6 +13,7 @@ class Collider : public Component {
     float radius = 0.5f;
 
     void describe(Fields& fields) override;
+    [[nodiscard]] Collider* as_collider() final { return this; }
 };
 
 }  // namespace sortie::engine

@@ -2,8 +2,13 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/world/component_pool.hpp"
@@ -24,7 +29,62 @@ std::string demangled_type_name(const std::type_info& type) {
     return name;
 }
 
+const ComponentKind& lasting_kind(std::string_view name,
+                                  std::unique_ptr<Component> (*make_blank)()) {
+    // Nodes never move, so a component may keep a pointer to its kind for good.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string_view, std::uintptr_t>, ComponentKind> kinds;
+    const std::lock_guard lock(mutex);
+    const auto key = std::pair{name, reinterpret_cast<std::uintptr_t>(make_blank)};
+    return kinds.try_emplace(key, ComponentKind{name, make_blank}).first->second;
+}
+
 }  // namespace detail
+
+OwnedComponents::~OwnedComponents() {
+    for (Item& item : inline_) {
+        item.reset();
+    }
+}
+
+void OwnedComponents::push_back(Item item) {
+    if (spilled_.empty() && inline_count_ < kInline) {
+        inline_[inline_count_++] = std::move(item);
+        return;
+    }
+    if (spilled_.empty()) {
+        spilled_.reserve(kInline * 2);
+        for (std::size_t i = 0; i < inline_count_; ++i) {
+            spilled_.push_back(std::move(inline_[i]));
+        }
+        inline_count_ = 0;
+    }
+    spilled_.push_back(std::move(item));
+}
+
+OwnedComponents::Item OwnedComponents::take(const Component& component) {
+    if (!spilled_.empty()) {
+        const auto it = std::find_if(spilled_.begin(), spilled_.end(),
+                                     [&](const Item& held) { return held.get() == &component; });
+        if (it == spilled_.end()) {
+            return nullptr;
+        }
+        Item taken = std::move(*it);
+        spilled_.erase(it);
+        return taken;
+    }
+    for (std::size_t i = 0; i < inline_count_; ++i) {
+        if (inline_[i].get() == &component) {
+            Item taken = std::move(inline_[i]);
+            for (std::size_t j = i + 1; j < inline_count_; ++j) {
+                inline_[j - 1] = std::move(inline_[j]);
+            }
+            --inline_count_;
+            return taken;
+        }
+    }
+    return nullptr;
+}
 
 SceneObject::SceneObject(Engine& engine, ObjectId id, std::string name)
     : engine_(engine), id_(id), name_(std::move(name)), transform_(*this) {}
@@ -45,7 +105,7 @@ void SceneObject::close_gaps() const {
 }
 
 void SceneObject::join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
-    object.sibling_index_ = list.size();
+    object.sibling_index_ = static_cast<std::uint32_t>(list.size());
     list.push_back(&object);
 }
 
@@ -61,7 +121,7 @@ void SceneObject::close_gaps(std::vector<SceneObject*>& list) {
     std::size_t kept = 0;
     for (SceneObject* object : list) {
         if (object != nullptr) {
-            object->sibling_index_ = kept;
+            object->sibling_index_ = static_cast<std::uint32_t>(kept);
             list[kept++] = object;
         }
     }
@@ -150,16 +210,14 @@ bool SceneObject::kept_across_loads() const {
 Component& SceneObject::add_component(std::unique_ptr<Component> component,
                                       std::string_view type_name,
                                       std::unique_ptr<Component> (*make_blank)()) {
-    Component& added = *component;
-    attach(std::move(component), type_name, make_blank);
-    return added;
+    return attach(std::move(component), detail::lasting_kind(type_name, make_blank));
 }
 
-void SceneObject::attach(std::unique_ptr<Component> component, std::string_view type_name,
-                         std::unique_ptr<Component> (*make_blank)()) {
-    component->type_name_ = type_name;
-    component->make_blank_ = make_blank;
+Component& SceneObject::attach(std::unique_ptr<Component> component, const ComponentKind& kind) {
+    Component& added = *component;
+    added.kind_ = &kind;
     engine_.attach_component(*this, std::move(component));
+    return added;
 }
 
 std::vector<Component*> SceneObject::components() const {

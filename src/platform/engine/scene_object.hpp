@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -28,7 +31,55 @@ std::string_view component_type_name() {
         return name;
     }
 }
+
+template <class T>
+const ComponentKind& kind_of() {
+    static const ComponentKind kind{component_type_name<T>(), +[]() -> std::unique_ptr<Component> {
+                                        return std::make_unique<T>();
+                                    }};
+    return kind;
+}
+
+/// One record per (name, maker) pair for the whole process, so components made from scene files
+/// share theirs as template-made ones do. The name must outlive the process's components.
+const ComponentKind& lasting_kind(std::string_view name,
+                                  std::unique_ptr<Component> (*make_blank)());
 }  // namespace detail
+
+/// The components an object owns, in attachment order. The first few sit inside the object, so
+/// making or destroying a typical object allocates nothing for them.
+class OwnedComponents {
+  public:
+    using Item = std::unique_ptr<Component>;
+
+    OwnedComponents() = default;
+    OwnedComponents(const OwnedComponents&) = delete;
+    OwnedComponents& operator=(const OwnedComponents&) = delete;
+    /// First to last, as a vector would.
+    ~OwnedComponents();
+
+    [[nodiscard]] std::span<const Item> items() const {
+        if (!spilled_.empty()) {
+            return spilled_;
+        }
+        return {inline_.data(), inline_count_};
+    }
+    [[nodiscard]] std::size_t size() const { return items().size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] auto begin() const { return items().begin(); }
+    [[nodiscard]] auto end() const { return items().end(); }
+
+    void push_back(Item item);
+    /// Takes the component out, keeping the others in order; null when it is not here.
+    Item take(const Component& component);
+
+  private:
+    static constexpr std::size_t kInline = 2;
+
+    std::array<Item, kInline> inline_{};
+    std::size_t inline_count_ = 0;
+    std::vector<Item> spilled_;  ///< All of them, once more came than fit inline.
+};
 
 /// An object placed in a scene: name, tag, active flag, transform, ordered children and components.
 /// Owned by the engine; game code keeps ObjectRef handles, never pointers, across frames.
@@ -91,9 +142,7 @@ class SceneObject {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>();
         T& added = *component;
-        attach(
-            std::move(component), detail::component_type_name<T>(),
-            +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
+        attach(std::move(component), detail::kind_of<T>());
         return added;
     }
     /// Adds a component made elsewhere (scene files); `make_blank` builds another of the same kind
@@ -164,24 +213,24 @@ class SceneObject {
     /// Leaves a gap (nullptr) where the object was; returns false when it was not there.
     static bool leave_gap(std::vector<SceneObject*>& list, const SceneObject& object);
     static void close_gaps(std::vector<SceneObject*>& list);
-    void attach(std::unique_ptr<Component> component, std::string_view type_name,
-                std::unique_ptr<Component> (*make_blank)());
+    Component& attach(std::unique_ptr<Component> component, const ComponentKind& kind);
 
+    // What destroying and freeing an object touch comes first, together.
     Engine& engine_;
     ObjectId id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
     bool active_self_ = true;
     bool destroyed_ = false;
     bool kept_ = false;
     bool template_root_ = false;
-    Transform transform_;
+    std::uint32_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
     SceneObject* parent_ = nullptr;
+    OwnedComponents components_;
     // Mutable: closing the gaps destroyed children leave changes no visible state.
     mutable std::vector<SceneObject*> children_;
     mutable std::size_t destroyed_children_ = 0;
-    std::size_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
-    std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    Transform transform_;
 };
 
 }  // namespace sortie::engine

@@ -160,6 +160,64 @@ TEST_F(LifecycleTest, DestroyedSiblingsLeaveTheirListsAtOnceAndTheOrderHolds) {
     EXPECT_EQ(engine().find("Parent/C"), children[2]);
 }
 
+// Objects keep their first components inside themselves and the rest elsewhere; whichever way
+// they are held, removing one keeps the others in attachment order, and so do copies and the end.
+TEST_F(LifecycleTest, ComponentsKeepAttachmentOrderWhateverIsRemoved) {
+    const auto labels = [](const SceneObject& object) {
+        std::vector<std::string> found;
+        for (const Journal* journal : object.get_components<Journal>()) {
+            found.push_back(journal->label);
+        }
+        return found;
+    };
+    const auto build = [&](const char* name, const std::vector<const char*>& names) {
+        SceneObject& object = engine().create_object(name);
+        for (const char* label : names) {
+            object.add_component<Journal>().label = label;
+        }
+        return std::ref(object);
+    };
+    struct Case {
+        std::vector<const char*> attached;
+        std::vector<std::size_t> removed;  // positions, in the list as it is at each removal
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {{"a", "b"}, {0}, {"b"}},
+        {{"a", "b"}, {1, 0}, {}},
+        {{"a", "b", "c"}, {1}, {"a", "c"}},
+        {{"a", "b", "c", "d", "e"}, {0, 2}, {"b", "c", "e"}},
+        {{"a", "b", "c", "d", "e"}, {4, 0, 0, 0}, {"d"}},
+    };
+    for (const Case& c : cases) {
+        SceneObject& object = build("Crate", c.attached);
+        for (const std::size_t at : c.removed) {
+            engine().destroy(*object.components().at(at));
+        }
+        EXPECT_EQ(labels(object), c.left);
+        // Another one after the removals goes last.
+        object.add_component<Journal>().label = "z";
+        std::vector<std::string> with_last = c.left;
+        with_last.emplace_back("z");
+        EXPECT_EQ(labels(object), with_last);
+        SceneObject& copy = engine().instantiate(object, nullptr);
+        ASSERT_EQ(copy.components().size(), with_last.size());
+        for (const Component* component : copy.components()) {
+            EXPECT_EQ(component->type_name(), "Journal");
+        }
+        engine().destroy(copy);
+        take();
+        engine().destroy(object);
+        Moments expected;
+        for (const std::string& label : with_last) {
+            expected.push_back(label + ":disable");
+            expected.push_back(label + ":destroy");
+        }
+        EXPECT_EQ(take(), expected);
+        engine().step();
+    }
+}
+
 TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {
     struct SelfRemover : Component {
         int steps = 0;

@@ -33,48 +33,57 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-class Pools {
+/// Every slab the process carves, kept to the end. The lock is taken only to carve another.
+class Slabs {
   public:
-    void* allocate(std::size_t size) {
-        const std::size_t size_class = class_of(size);
+    std::byte* carve() {
         const std::lock_guard lock(mutex_);
-        SizeClass& pool = classes_[size_class];
-        if (pool.free == nullptr) {
-            grow(pool, (size_class + 1) * kGrain);
-        }
-        FreeBlock* block = pool.free;
-        pool.free = block->next;
-        return block;
-    }
-
-    void release(void* block, std::size_t size) noexcept {
-        const std::lock_guard lock(mutex_);
-        SizeClass& pool = classes_[class_of(size)];
-        pool.free = ::new (block) FreeBlock{pool.free};
+        return slabs_.emplace_back(std::make_unique_for_overwrite<Slab>())->bytes;
     }
 
   private:
-    struct SizeClass {
-        FreeBlock* free = nullptr;
+    // Slabs start on a cache line, so a block of 16, 32 or 64 bytes never straddles two.
+    struct alignas(64) Slab {
+        std::byte bytes[kSlabBytes];
     };
 
-    void grow(SizeClass& pool, std::size_t block_size) {
-        auto& slab = slabs_.emplace_back(std::make_unique<std::byte[]>(kSlabBytes));
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Slab>> slabs_;
+};
+
+Slabs& slabs() {
+    static Slabs instance;
+    return instance;
+}
+
+/// Each thread hands out and takes back blocks on its own lists, so the main thread's steady
+/// making and freeing takes no lock. A block freed on another thread joins that thread's lists;
+/// what a thread's lists hold when it ends stays in the slabs, unused, to the end of the process.
+struct FreeLists {
+    std::array<FreeBlock*, kClasses> heads;
+};
+constinit thread_local FreeLists t_free_lists{};
+
+void* take_block(std::size_t size) {
+    const std::size_t size_class = class_of(size);
+    FreeBlock*& head = t_free_lists.heads[size_class];
+    if (head == nullptr) {
+        const std::size_t block_size = (size_class + 1) * kGrain;
+        std::byte* slab = slabs().carve();
         // Threaded back to front, so blocks are handed out in address order.
         for (std::size_t offset = kSlabBytes - kSlabBytes % block_size; offset >= block_size;) {
             offset -= block_size;
-            pool.free = ::new (slab.get() + offset) FreeBlock{pool.free};
+            head = ::new (slab + offset) FreeBlock{head};
         }
     }
+    FreeBlock* block = head;
+    head = block->next;
+    return block;
+}
 
-    std::mutex mutex_;
-    std::array<SizeClass, kClasses> classes_{};
-    std::vector<std::unique_ptr<std::byte[]>> slabs_;
-};
-
-Pools& pools() {
-    static Pools instance;
-    return instance;
+void give_back(void* block, std::size_t size) noexcept {
+    FreeBlock*& head = t_free_lists.heads[class_of(size)];
+    head = ::new (block) FreeBlock{head};
 }
 
 }  // namespace
@@ -87,7 +96,7 @@ void* ComponentPool::allocate(std::size_t size) {
     if (size == 0 || size > kLargestPooled) {
         return ::operator new(size);
     }
-    return pools().allocate(size);
+    return take_block(size);
 #endif
 }
 
@@ -99,13 +108,13 @@ void ComponentPool::release(void* block, std::size_t size) noexcept {
         ::operator delete(block, size);
         return;
     }
-    pools().release(block, size);
+    give_back(block, size);
 #endif
 }
 
 void ComponentPool::prepare() {
 #ifndef SORTIE_COMPONENT_POOL_OFF
-    (void)pools();
+    (void)slabs();
 #endif
 }
 

@@ -101,6 +101,10 @@ void ObjectWorld::close_root_gaps() const {
 }
 
 void ObjectWorld::reclaim() {
+    if (object_graveyard_.empty() && component_graveyard_.empty() &&
+        freed_component_slots_.empty() && gapped_parents_.empty() && destroyed_roots_ == 0) {
+        return;
+    }
     if (destroyed_roots_ > 0 && piled_up(destroyed_roots_, roots_.size())) {
         close_root_gaps();
     }
