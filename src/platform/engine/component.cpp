@@ -32,14 +32,14 @@ void Component::on_gui(Gui& /*gui*/) {
     object_->engine().stop_gui(*this);
 }
 
-void Component::schedule(std::string key, double delay, std::function<void()> call) {
-    object_->engine().scheduler().schedule(*this, std::move(key), delay, -1.0, std::move(call));
+void Component::schedule(std::string_view key, double delay, std::function<void()> call) {
+    object_->engine().scheduler().schedule(*this, key, delay, -1.0, std::move(call));
 }
 
-void Component::schedule_repeating(std::string key, double delay, double interval,
+void Component::schedule_repeating(std::string_view key, double delay, double interval,
                                    std::function<void()> call) {
-    object_->engine().scheduler().schedule(*this, std::move(key), delay,
-                                           interval < 0.0 ? 0.0 : interval, std::move(call));
+    object_->engine().scheduler().schedule(*this, key, delay, interval < 0.0 ? 0.0 : interval,
+                                           std::move(call));
 }
 
 void Component::cancel_scheduled() {

@@ -75,9 +75,9 @@ class Component {
     virtual void describe(Fields& fields);
 
     /// Delayed call after `delay` seconds of game time, keyed so it can be found and cancelled.
-    void schedule(std::string key, double delay, std::function<void()> call);
+    void schedule(std::string_view key, double delay, std::function<void()> call);
     /// Repeating call: first after `delay`, then every `interval` seconds of game time.
-    void schedule_repeating(std::string key, double delay, double interval,
+    void schedule_repeating(std::string_view key, double delay, double interval,
                             std::function<void()> call);
     /// Cancels every delayed and repeating call of this component.
     void cancel_scheduled();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -345,6 +346,71 @@ TEST_F(TimingTest, DueCallsRunInDueOrderAndACancelledOneNeverRuns) {
                                                "late", "tick"}));
     EXPECT_FALSE(other.is_scheduled());
     EXPECT_TRUE(host().is_scheduled("every tenth"));
+}
+
+TEST_F(TimingTest, KeysMadeOnTheFlyStayExactOverThousandsOfCalls) {
+    // More distinct keys than the engine keeps unused, so old ones are swept along the way.
+    int fired = 0;
+    for (int wave = 0; wave < 3000; ++wave) {
+        host().schedule("wave " + std::to_string(wave), 0.0, [&] { ++fired; });
+        if (wave % 100 == 99) {
+            engine().step();
+        }
+    }
+    engine().step();
+    EXPECT_EQ(fired, 3000);
+    EXPECT_FALSE(host().is_scheduled());
+
+    std::vector<std::string> ran;
+    for (const std::string key : {"wave 7", "wave 8", "wave 2999"}) {
+        host().schedule(key, 0.5, [&ran, key] { ran.push_back(key); });
+    }
+    host().cancel_scheduled("wave 7");
+    host().cancel_scheduled("never asked for");
+    EXPECT_FALSE(host().is_scheduled("wave 7"));
+    EXPECT_TRUE(host().is_scheduled("wave 8"));
+    EXPECT_FALSE(host().is_scheduled("wave 9"));
+    EXPECT_FALSE(host().is_scheduled("never asked for"));
+    engine().run_for(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"wave 8", "wave 2999"}));
+}
+
+/// Runs its action when the last call holding it lets it go.
+struct OnRelease {
+    std::function<void()> action;
+    explicit OnRelease(std::function<void()> then) : action(std::move(then)) {}
+    OnRelease(const OnRelease&) = delete;
+    OnRelease& operator=(const OnRelease&) = delete;
+    ~OnRelease() {
+        if (action) {
+            action();
+        }
+    }
+};
+
+TEST_F(TimingTest, CapturesWhoseDestructorsCallBackIntoTheScheduler) {
+    std::vector<std::string> ran;
+    const auto note = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+
+    // Letting go of a cancelled call's captures cancels the very call the key walk goes to next.
+    host().schedule("b", 0.5, note("b"));
+    auto cancels_b = std::make_shared<OnRelease>([this] { host().cancel_scheduled("b"); });
+    host().schedule("a", 0.5, [cancels_b, &ran] { ran.push_back("a"); });
+    cancels_b.reset();
+    host().schedule("a", 0.5, note("a again"));
+    host().schedule("c", 0.5, note("c"));
+    host().cancel_scheduled("a");
+    EXPECT_FALSE(host().is_scheduled("b"));
+    EXPECT_TRUE(host().is_scheduled("c"));
+
+    // A fired call's captures schedule another call as they go.
+    auto schedules_more = std::make_shared<OnRelease>(
+        [this, &ran] { host().schedule("after", 0.0, [&ran] { ran.push_back("after"); }); });
+    host().schedule("once", 0.0, [schedules_more, &ran] { ran.push_back("once"); });
+    schedules_more.reset();
+    engine().run_for(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"once", "after", "c"}));
+    EXPECT_FALSE(host().is_scheduled());
 }
 
 TEST_F(TimingTest, DueSequencesResumeInTheOrderTheyWereStarted) {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kNotListed = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kFewestStaleBeforeSweep = 64;
+constexpr std::size_t kLookAhead = 8;
 
 std::uint32_t next_generation(std::uint32_t generation) {
     return generation == std::numeric_limits<std::uint32_t>::max() ? 1 : generation + 1;
@@ -56,23 +57,42 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler::OwnerWork& Scheduler::work_of(ComponentId owner) {
+    if (owner.index < owners_.size() && owners_[owner.index].owner == owner) {
+        return owners_[owner.index];
+    }
+    return take_over(owner);
+}
+
+Scheduler::OwnerWork& Scheduler::take_over(ComponentId owner) {
     if (owner.index >= owners_.size()) {
         owners_.resize(owner.index + 1);
     }
     OwnerWork& work = owners_[owner.index];
-    if (work.owner != owner) {
-        // A slot's earlier owner has gone; anything it left behind goes with it.
-        while (!work.calls.empty()) {
-            cancel_call(work.calls.back());
-        }
-        for (const std::uint32_t slot : work.sequences) {
-            sequences_[slot]->owner_position = kNotListed;
-            end_sequence(slot);
-        }
-        work.sequences.clear();
-        work.owner = owner;
+    // What the slot's earlier owner left behind goes with it. The new owner's list is empty
+    // before any old callable dies, since their captures' destructors may call back in.
+    const std::uint32_t left = std::exchange(work.first_call, kNoCall);
+    for (const std::uint32_t slot : work.sequences) {
+        sequences_[slot]->owner_position = kNotListed;
+        end_sequence(slot);
     }
-    return work;
+    work.sequences.clear();
+    work.owner = owner;
+    std::vector<std::uint32_t> ending;
+    for (std::uint32_t slot = left; slot != kNoCall;) {
+        Call& record = calls_[slot];
+        const std::uint32_t next = std::exchange(record.next, kNoCall);
+        record.previous = kNoCall;
+        record.live = false;
+        if (!record.running) {  // a running one is freed once its call returns
+            ending.push_back(slot);
+        }
+        slot = next;
+    }
+    stale_call_entries_ += ending.size();
+    for (const std::uint32_t slot : ending) {
+        release_call(slot);
+    }
+    return owners_[owner.index];
 }
 
 const Scheduler::OwnerWork* Scheduler::find_work(ComponentId owner) const {
@@ -84,8 +104,8 @@ const Scheduler::OwnerWork* Scheduler::find_work(ComponentId owner) const {
 
 // ---- Delayed and repeating calls
 
-void Scheduler::schedule(Component& owner, std::string key, double delay, double interval,
-                         std::function<void()> call) {
+void Scheduler::schedule(Component& owner, std::string_view key, double delay, double interval,
+                         std::function<void()>&& call) {
     if (refusing_ || owner.destroyed()) {
         return;
     }
@@ -96,92 +116,136 @@ void Scheduler::schedule(Component& owner, std::string key, double delay, double
             " refused: its delay and interval must be finite numbers of seconds");
         return;
     }
-    const std::uint32_t slot = take_slot(calls_, free_calls_);
-    Call& record = *calls_[slot];
+    OwnerWork& work = work_of(owner.id());
+    const std::uint32_t slot = calls_.take();
+    Call& record = calls_[slot];
     record.owner = owner.id();
-    record.key = std::move(key);
-    record.due = engine_.clock().scaled_now + std::max(delay, 0.0);
-    record.interval = interval;
-    record.serial = next_serial_++;
-    record.last_frame = 0;
-    record.repeats_in_frame = 0;
+    record.key = keys_.hold(key);
     record.live = true;
     record.running = false;
+    record.repeating = interval >= 0.0;
     record.call = std::move(call);
-    OwnerWork& work = work_of(record.owner);
-    record.owner_position = static_cast<std::uint32_t>(work.calls.size());
-    work.calls.push_back(slot);
-    queue_call(slot);
+    link_call(work, slot);
+    const double due = engine_.clock().scaled_now + std::max(delay, 0.0);
+    const std::uint64_t serial = next_serial_++;
+    if (record.repeating) {
+        if (repeats_.size() < calls_.size()) {
+            repeats_.resize(calls_.size());
+        }
+        repeats_[slot] = {due, interval, serial, 0, 0};
+    }
+    call_queue_.push({due, serial, slot, record.generation});
 }
 
-void Scheduler::queue_call(std::uint32_t slot) {
-    const Call& record = *calls_[slot];
-    call_queue_.push({record.due, record.serial, slot, record.generation});
+void Scheduler::link_call(OwnerWork& work, std::uint32_t slot) {
+    Call& record = calls_[slot];
+    record.previous = kNoCall;
+    record.next = work.first_call;
+    if (work.first_call != kNoCall) {
+        calls_[work.first_call].previous = slot;
+    }
+    work.first_call = slot;
+}
+
+void Scheduler::unlink_call(std::uint32_t slot) {
+    Call& record = calls_[slot];
+    // A live call's owner still holds its slot in owners_: a new owner of that slot takes the
+    // old owner's calls out first.
+    if (record.previous != kNoCall) {
+        calls_[record.previous].next = record.next;
+    } else {
+        owners_[record.owner.index].first_call = record.next;
+    }
+    if (record.next != kNoCall) {
+        calls_[record.next].previous = record.previous;
+    }
+    record.previous = kNoCall;
+    record.next = kNoCall;
 }
 
 void Scheduler::cancel_call(std::uint32_t slot) {
-    Call& record = *calls_[slot];
+    Call& record = calls_[slot];
     if (!record.live) {
         return;
     }
-    record.live = false;
-    if (OwnerWork* work =
-            record.owner.index < owners_.size() ? &owners_[record.owner.index] : nullptr;
-        work != nullptr) {
-        leave_list(work->calls, record, calls_);
+    if (record.running) {
+        record.live = false;
+        unlink_call(slot);  // freed once its own call returns
+        return;
     }
-    ++stale_call_entries_;  // at most one entry per call waits in the queue
-    if (!record.running) {
-        free_call(slot);
-    }
+    ++stale_call_entries_;  // its one entry still waits in the queue
+    free_call(slot);
 }
 
 void Scheduler::free_call(std::uint32_t slot) {
-    Call& record = *calls_[slot];
+    Call& record = calls_[slot];
     if (record.live) {
         record.live = false;
-        if (record.owner.index < owners_.size()) {
-            leave_list(owners_[record.owner.index].calls, record, calls_);
-        }
+        unlink_call(slot);
     }
+    release_call(slot);
+}
+
+void Scheduler::release_call(std::uint32_t slot) {
+    Call& record = calls_[slot];
     record.generation = next_generation(record.generation);
+    keys_.release(record.key);
+    record.key = CallKeys::kNoKey;
+    // The callable's captures die once the books are straight, since their destructors may call
+    // back in; the slot is handed out again only after that.
     record.call = nullptr;
-    free_calls_.push_back(slot);
+    calls_.give_back(slot);
 }
 
 void Scheduler::cancel(ComponentId owner) {
     if (find_work(owner) == nullptr) {
         return;
     }
-    auto& calls = owners_[owner.index].calls;
-    while (!calls.empty()) {
-        cancel_call(calls.back());
+    while (owners_[owner.index].first_call != kNoCall) {
+        cancel_call(owners_[owner.index].first_call);
     }
 }
 
 void Scheduler::cancel(ComponentId owner, std::string_view key) {
-    if (find_work(owner) == nullptr) {
+    const std::uint32_t wanted = keys_.find(key);
+    if (find_work(owner) == nullptr || wanted == CallKeys::kNoKey) {
         return;
     }
-    auto& calls = owners_[owner.index].calls;
-    // Backwards: cancelling moves the last entry into the gap, which has been looked at already.
-    for (std::size_t i = calls.size(); i-- > 0;) {
-        if (i < calls.size() && calls_[calls[i]]->key == key) {
-            cancel_call(calls[i]);
+    std::uint32_t slot = owners_[owner.index].first_call;
+    while (slot != kNoCall) {
+        const std::uint32_t next = calls_[slot].next;
+        if (calls_[slot].key != wanted) {
+            slot = next;
+            continue;
         }
+        const std::uint32_t next_generation = next != kNoCall ? calls_[next].generation : 0;
+        cancel_call(slot);
+        if (next != kNoCall && (!calls_[next].live || calls_[next].generation != next_generation)) {
+            // A dying capture cancelled its neighbour as well; start over from what is left.
+            slot = owners_[owner.index].first_call;
+            continue;
+        }
+        slot = next;
     }
 }
 
 bool Scheduler::is_scheduled(ComponentId owner) const {
     const OwnerWork* work = find_work(owner);
-    return work != nullptr && !work->calls.empty();
+    return work != nullptr && work->first_call != kNoCall;
 }
 
 bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
     const OwnerWork* work = find_work(owner);
-    return work != nullptr &&
-           std::any_of(work->calls.begin(), work->calls.end(),
-                       [&](std::uint32_t slot) { return calls_[slot]->key == key; });
+    const std::uint32_t wanted = keys_.find(key);
+    if (work == nullptr || wanted == CallKeys::kNoKey) {
+        return false;
+    }
+    for (std::uint32_t slot = work->first_call; slot != kNoCall; slot = calls_[slot].next) {
+        if (calls_[slot].key == wanted) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Scheduler::run_due_calls() {
@@ -189,30 +253,34 @@ void Scheduler::run_due_calls() {
     const double now = clock.scaled_now + kClockTolerance;
     // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
     const std::uint64_t serial_limit = next_serial_;
-    while (!call_queue_.empty() && call_queue_.front().due <= now) {
-        const TimeQueue::Entry entry = call_queue_.front();
-        call_queue_.pop();
-        Call& record = *calls_[entry.slot];
+    TimeQueue::Entry entry;
+    while (call_queue_.take_due(now, entry)) {
+        // Many calls falling due together are a long walk through their records; start fetching
+        // the ones a few steps on while this one runs.
+        if (const TimeQueue::Entry* soon = call_queue_.ahead_in_run(kLookAhead); soon != nullptr) {
+            __builtin_prefetch(&calls_[soon->slot]);
+        }
+        const Call& record = calls_[entry.slot];
         if (!record.live || record.generation != entry.generation) {
             stale_call_entries_ -= stale_call_entries_ > 0 ? 1 : 0;
             continue;
         }
-        if (record.serial >= serial_limit) {
-            deferred_calls_.push_back(entry.slot);
+        if (entry.serial >= serial_limit) {
+            deferred_calls_.push_back(entry);
             continue;
         }
         fire(entry.slot, now);
     }
-    for (const std::uint32_t slot : deferred_calls_) {
-        if (calls_[slot]->live) {
-            queue_call(slot);
+    for (const TimeQueue::Entry& waiting : deferred_calls_) {
+        if (calls_[waiting.slot].live && calls_[waiting.slot].generation == waiting.generation) {
+            call_queue_.push(waiting);
         }
     }
     deferred_calls_.clear();
     if (stale_call_entries_ > kFewestStaleBeforeSweep &&
         stale_call_entries_ * 2 > call_queue_.size()) {
         call_queue_.drop_stale([this](const TimeQueue::Entry& entry) {
-            const Call& record = *calls_[entry.slot];
+            const Call& record = calls_[entry.slot];
             return !record.live || record.generation != entry.generation;
         });
         stale_call_entries_ = 0;
@@ -220,44 +288,55 @@ void Scheduler::run_due_calls() {
 }
 
 void Scheduler::fire(std::uint32_t slot, double now) {
-    Call& record = *calls_[slot];  // records never move, so this stays good through the call
+    Call& record = calls_[slot];  // records never move, so this stays good through the call
     Component* owner = engine_.resolve(record.owner);
     if (owner == nullptr) {
         free_call(slot);
         return;
     }
-    const bool repeating = record.interval >= 0.0;
-    const std::uint64_t frame = engine_.clock().frame;
-    if (record.last_frame != frame) {
-        record.last_frame = frame;
-        record.repeats_in_frame = 0;
-    }
-    if (repeating && record.repeats_in_frame >= kMostRepeatsPerFrame) {
-        record.due = now - kClockTolerance + record.interval;  // the backlog is dropped
-        deferred_calls_.push_back(slot);
+    if (record.repeating && !count_repeat(slot, now)) {
         return;
-    }
-    ++record.repeats_in_frame;
-    if (repeating) {
-        record.due += record.interval;
     }
     record.running = true;
     try {
         record.call();
     } catch (...) {
-        engine_.report_fault(*owner, "delayed call " + in_quotes(record.key),
-                             std::current_exception());
+        report_call_fault(*owner, record.key);
     }
     record.running = false;
-    if (!record.live) {
-        free_call(slot);  // cancelled during its own call
-    } else if (!repeating) {
-        free_call(slot);
-    } else if (record.interval <= 0.0) {
-        deferred_calls_.push_back(slot);  // an interval of 0 repeats once a frame
-    } else {
-        queue_call(slot);
+    if (!record.live || !record.repeating) {
+        free_call(slot);  // done, or cancelled during its own call
+        return;
     }
+    const Repeat& repeat = repeats_[slot];
+    const TimeQueue::Entry next{repeat.due, repeat.serial, slot, record.generation};
+    if (repeat.interval <= 0.0) {
+        deferred_calls_.push_back(next);  // an interval of 0 repeats once a frame
+    } else {
+        call_queue_.push(next);
+    }
+}
+
+void Scheduler::report_call_fault(Component& owner, std::uint32_t key) {
+    engine_.report_fault(owner, "delayed call " + in_quotes(keys_.text(key)),
+                         std::current_exception());
+}
+
+bool Scheduler::count_repeat(std::uint32_t slot, double now) {
+    Repeat& repeat = repeats_[slot];
+    const std::uint64_t frame = engine_.clock().frame;
+    if (repeat.last_frame != frame) {
+        repeat.last_frame = frame;
+        repeat.in_frame = 0;
+    }
+    if (repeat.in_frame >= kMostRepeatsPerFrame) {
+        repeat.due = now - kClockTolerance + repeat.interval;  // the backlog is dropped
+        deferred_calls_.push_back({repeat.due, repeat.serial, slot, calls_[slot].generation});
+        return false;
+    }
+    ++repeat.in_frame;
+    repeat.due += repeat.interval;
+    return true;
 }
 
 // ---- Sequences
@@ -454,7 +533,7 @@ void Scheduler::drop_ended_sequences() {
 bool Scheduler::end_everything() {
     bool ended_any = false;
     for (std::uint32_t slot = 0; slot < calls_.size(); ++slot) {
-        if (calls_[slot]->live && !calls_[slot]->running) {
+        if (calls_[slot].live && !calls_[slot].running) {
             ended_any = true;
             free_call(slot);
         }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/engine/handle.hpp"
+#include "platform/engine/schedule/call_keys.hpp"
+#include "platform/engine/schedule/stable_slots.hpp"
 #include "platform/engine/schedule/time_queue.hpp"
 #include "platform/engine/sequence.hpp"
 
@@ -34,9 +36,9 @@ class Scheduler {
     Scheduler& operator=(const Scheduler&) = delete;
 
     /// `interval` below 0 makes a one-off delayed call. Non-finite times are refused with an
-    /// error line.
-    void schedule(Component& owner, std::string key, double delay, double interval,
-                  std::function<void()> call);
+    /// error line. The key is copied into the call's record, which keeps its room when reused.
+    void schedule(Component& owner, std::string_view key, double delay, double interval,
+                  std::function<void()>&& call);
     void cancel(ComponentId owner);
     void cancel(ComponentId owner, std::string_view key);
     [[nodiscard]] bool is_scheduled(ComponentId owner) const;
@@ -59,19 +61,28 @@ class Scheduler {
     void refuse_new_work() { refusing_ = true; }
 
   private:
-    struct Call {
+    static constexpr std::uint32_t kNoCall = 0xFFFF'FFFF;
+
+    /// What firing a one-off call touches, in one cache line.
+    struct alignas(64) Call {
+        std::function<void()> call;
         ComponentId owner;
         std::uint32_t generation = 1;
-        std::uint32_t owner_position = 0;
-        std::string key;
-        double due = 0.0;
-        double interval = -1.0;
-        std::uint64_t serial = 0;
-        std::uint64_t last_frame = 0;
-        int repeats_in_frame = 0;
+        /// Neighbours in the owner's list of calls.
+        std::uint32_t previous = kNoCall;
+        std::uint32_t next = kNoCall;
+        std::uint32_t key = CallKeys::kNoKey;
         bool live = false;
         bool running = false;
-        std::function<void()> call;
+        bool repeating = false;
+    };
+    /// What only a repeating call needs, kept apart so one-off calls never touch it.
+    struct Repeat {
+        double due = 0.0;
+        double interval = 0.0;
+        std::uint64_t serial = 0;
+        std::uint64_t last_frame = 0;
+        int in_frame = 0;
     };
     struct Running {
         ComponentId owner;
@@ -86,7 +97,7 @@ class Scheduler {
     };
     struct OwnerWork {
         ComponentId owner;
-        std::vector<std::uint32_t> calls;
+        std::uint32_t first_call = kNoCall;
         std::vector<std::uint32_t> sequences;
     };
     struct Polled {
@@ -95,14 +106,21 @@ class Scheduler {
     };
 
     OwnerWork& work_of(ComponentId owner);
+    /// Gives an owner's slot to a new owner, ending what the old one left behind.
+    OwnerWork& take_over(ComponentId owner);
     [[nodiscard]] const OwnerWork* find_work(ComponentId owner) const;
-    static void leave_owner(std::vector<std::uint32_t>& list, std::uint32_t position,
-                            std::vector<std::unique_ptr<Call>>& calls);
 
+    void link_call(OwnerWork& work, std::uint32_t slot);
+    void unlink_call(std::uint32_t slot);
     void cancel_call(std::uint32_t slot);
     void free_call(std::uint32_t slot);
-    void queue_call(std::uint32_t slot);
+    /// Gives back the slot of a call already out of its owner's list and no longer live.
+    void release_call(std::uint32_t slot);
     void fire(std::uint32_t slot, double now);
+    /// Kept out of the firing path: inside a catch block, for the exception in flight.
+    [[gnu::cold]] void report_call_fault(Component& owner, std::uint32_t key);
+    /// Counts a repeating call's run in this frame; false when it has run its most and waits.
+    bool count_repeat(std::uint32_t slot, double now);
 
     void end_sequence(std::uint32_t slot);
     void resume(std::uint32_t slot);
@@ -114,11 +132,13 @@ class Scheduler {
     bool refusing_ = false;
     std::uint64_t next_serial_ = 1;
 
-    std::vector<std::unique_ptr<Call>> calls_;
-    std::vector<std::uint32_t> free_calls_;
+    StableSlots<Call> calls_;
+    std::vector<Repeat> repeats_;  ///< By slot, grown when a repeating call first needs it.
+    CallKeys keys_;
     TimeQueue call_queue_;
     std::size_t stale_call_entries_ = 0;
-    std::vector<std::uint32_t> deferred_calls_;
+    /// Due calls that wait for the next frame's phase.
+    std::vector<TimeQueue::Entry> deferred_calls_;
 
     std::vector<std::unique_ptr<Running>> sequences_;
     std::vector<std::uint32_t> free_sequences_;

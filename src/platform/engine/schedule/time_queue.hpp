@@ -29,12 +29,16 @@ class TimeQueue {
             run_.clear();
             run_head_ = 0;
         }
-        if (run_.empty() || !earlier(entry, run_.back())) {
+        if (run_.empty() || !earlier(entry, run_.back())) [[likely]] {
+            if (run_.size() == run_.capacity() && run_head_ * 2 >= run_.size()) {
+                // Full: drop what has been taken rather than grow past twice what waits.
+                run_.erase(run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(run_head_));
+                run_head_ = 0;
+            }
             run_.push_back(entry);
             return;
         }
-        heap_.push_back(entry);
-        std::push_heap(heap_.begin(), heap_.end(), later);
+        push_out_of_order(entry);
     }
 
     /// Precondition: not empty.
@@ -56,13 +60,33 @@ class TimeQueue {
             heap_.pop_back();
             return;
         }
-        if (++run_head_ == run_.size()) {
-            run_.clear();
-            run_head_ = 0;
-        } else if (run_head_ >= kCompactAfter && run_head_ * 2 >= run_.size()) {
-            run_.erase(run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(run_head_));
-            run_head_ = 0;
+        leave_run_front();
+    }
+
+    /// Takes the earliest entry into `taken` when it is due by `now`. With nothing out of order
+    /// waiting, that is one look at the run's front.
+    [[nodiscard]] bool take_due(double now, Entry& taken) {
+        if (heap_.empty()) {
+            if (run_head_ == run_.size() || run_[run_head_].due > now) {
+                return false;
+            }
+            taken = run_[run_head_];
+            leave_run_front();
+            return true;
         }
+        if (front().due > now) {
+            return false;
+        }
+        taken = front();
+        pop();
+        return true;
+    }
+
+    /// The entry `distance` places behind the front of the in-order run, when there is one: a
+    /// caller draining the queue can warm what it is about to touch.
+    [[nodiscard]] const Entry* ahead_in_run(std::size_t distance) const {
+        const std::size_t at = run_head_ + distance;
+        return at < run_.size() ? &run_[at] : nullptr;
     }
 
     /// Drops every entry `stale` says has gone; called when cancellations pile up, so the queue
@@ -83,7 +107,17 @@ class TimeQueue {
     }
 
   private:
-    static constexpr std::size_t kCompactAfter = 1024;
+    void push_out_of_order(const Entry& entry) {
+        heap_.push_back(entry);
+        std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+
+    void leave_run_front() {
+        if (++run_head_ == run_.size()) {
+            run_.clear();
+            run_head_ = 0;
+        }
+    }
 
     static bool earlier(const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due < b.due : a.serial < b.serial;
