@@ -680,7 +680,7 @@ def gameplay():
                            [press("Levels/Level1/Tutorial", "ShowInstruction", "GameTutorial", i)]),
                 ], active=False) for i, text in (
                     (1, "Aim with the mouse; walk with WASD, the arrows or the stick."),
-                    (2, "Click, hold Fire or press Space to shoot; head shots pay more."),
+                    (2, "Click an enemy, tap Fire or press Space to shoot; F turns on automatic fire."),
                     (3, "White packs with a red cross heal you. Good luck!"))],
             ]),
             panel("PauseMenu", [
