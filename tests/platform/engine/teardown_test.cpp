@@ -52,6 +52,34 @@ class TeardownTest : public FreshEngineTest {
     }
 };
 
+/// Takes another object with it when its memory goes, as a component owning a helper object does.
+struct Takes : Component {
+    static constexpr std::string_view kTypeName = "Takes";
+    ObjectRef other;
+    ~Takes() override {
+        if (SceneObject* gone = other.get(); gone != nullptr) {
+            gone->engine().destroy(*gone);
+        }
+    }
+};
+
+// Freeing at the end of a frame runs destructors; whatever they destroy waits for the next frame's
+// end instead of joining the list being freed.
+TEST_F(TeardownTest, WhatADestructorDestroysAtTheEndOfAFrameGoesAtTheNext) {
+    SceneObject& helper = engine().create_object("Helper");
+    helper.add_component<Tidy>();
+    SceneObject& owner = engine().create_object("Owner");
+    owner.add_component<Takes>().other = helper;
+    const ObjectRef helper_ref(helper);
+    engine().destroy(owner);
+    engine().step();
+    EXPECT_FALSE(helper_ref) << "destroyed while the owner was freed";
+    EXPECT_EQ(engine().object_count(), 0U);
+    EXPECT_EQ(g_reached_count, 0) << "its memory lasts to the end of the next frame";
+    engine().step();
+    EXPECT_EQ(g_reached_count, 1);
+}
+
 TEST_F(TeardownTest, DestructorsDuringResetReachTheEngineGoingAwayNotANewOne) {
     build_tidy_world();
     Engine* old_engine = &engine();

@@ -119,10 +119,30 @@ void ObjectWorld::reclaim() {
         }
         return false;
     });
-    for (const auto& object : object_graveyard_) {
+    // Taken out first: a destructor that buries something leaves it for the next frame.
+    std::vector<std::unique_ptr<SceneObject>> freeing;
+    freeing.swap(object_graveyard_);
+    for (const auto& object : freeing) {
         free_object_slots_.push_back(object->id_.index);
     }
-    object_graveyard_.clear();
+    // The dead lie scattered over the pool, so freeing asks for the memory of the next ones (an
+    // object, then its first component) ahead, and the misses overlap instead of queueing.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < freeing.size(); ++i) {
+        if (i + kAhead < freeing.size()) {
+            __builtin_prefetch(freeing[i + kAhead].get());
+        }
+        if (i + kAhead / 2 < freeing.size()) {
+            if (const auto items = freeing[i + kAhead / 2]->components_.items(); !items.empty()) {
+                __builtin_prefetch(items.front().get());
+            }
+        }
+        freeing[i].reset();
+    }
+    freeing.clear();
+    if (object_graveyard_.empty()) {
+        object_graveyard_.swap(freeing);  // keeps its room for the next frame
+    }
     component_graveyard_.clear();
     free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
                                  freed_component_slots_.end());
