@@ -197,6 +197,18 @@ std::optional<std::string> read_file(const fs::path& path, std::size_t max_bytes
     return bytes;
 }
 
+namespace {
+
+/// Whether `path` still names the file open on `fd`.
+bool still_named(int fd, const fs::path& path) {
+    struct stat open_file {};
+    struct stat named {};
+    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 /// A new owner-only temporary beside `path`, locked until it is renamed, so
 /// remove_stray_temporaries() knows its writer is alive (a file system without locks only loses
 /// that protection). `purpose` names the work in the error when no temporary can be made.
@@ -207,8 +219,19 @@ std::pair<fs::path, int> create_locked_temporary(const fs::path& path, const cha
         const int fd =
             open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            return {std::move(temp), fd};
+            // A sweep that opened the file between its creation and our lock may have taken it.
+            // It is ours only once we hold the lock and the name still leads to it; else the
+            // sweep removes it, and we start again under a fresh name.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 ? still_named(fd, temp)
+                                                    : errno != EWOULDBLOCK) {
+                return {std::move(temp), fd};
+            }
+            ::close(fd);
+            if (attempt >= 16) {
+                throw StorageError("cannot create a temporary file to " + std::string(purpose) +
+                                   " '" + path.string() + "': each one made was taken at once");
+            }
+            continue;
         }
         if (errno != EEXIST || attempt >= 16) {
             throw os_error(std::string("create a temporary file to ") + purpose, path, errno);

@@ -241,6 +241,38 @@ TEST_F(StorageFiles, StrayTemporariesOfDeadWritersAreRemovedLiveOnesKept) {
     EXPECT_EQ(slurp(target), "kept");
 }
 
+// A sweep running while writers start (two start-ups at once) must never take a temporary
+// that its writer has just made and not yet locked.
+TEST_F(StorageFiles, SweepsBesideRunningWritersNeverTakeTheirTemporaries) {
+    const fs::path target = dir() / "save.json";
+    write_file_atomic(target, "0");
+    const pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        for (;;) {
+            try {
+                (void)remove_stray_temporaries(target);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+    }
+    int failures = 0;
+    std::string last;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            write_file_atomic(target, std::to_string(i));
+        } catch (const StorageError& e) {
+            ++failures;
+            last = e.what();
+        }
+    }
+    ::kill(sweeper, SIGKILL);
+    ASSERT_EQ(::waitpid(sweeper, nullptr, 0), sweeper);
+    EXPECT_EQ(failures, 0) << last;
+    EXPECT_EQ(slurp(target), "2999");
+}
+
 TEST_F(StorageFiles, KeepAsideMovesTheFileAndItsCompanionsUnderAFreshName) {
     const fs::path store = dir() / "prefs.db";
     constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
