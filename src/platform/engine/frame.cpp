@@ -108,15 +108,19 @@ void Engine::run_first_runs() {
 namespace {
 
 // A churned world's components lie wherever the pool had room, so the walks ask for the memory of
-// the one a few places on while stepping this one, instead of waiting on each in turn.
+// the one a few places on while stepping this one, instead of waiting on each in turn. Below
+// kLookAheadFrom entries a list's components stay in the processor's caches from frame to frame,
+// and asking ahead only costs.
 constexpr std::size_t kLookAhead = 8;
+constexpr std::size_t kLookAheadFrom = 4096;
 
 // Components joining during a walk are appended and step from the next frame; leaving ones leave
 // holes. The list never shrinks while it is walked, so `count` entries stay in range throughout.
+
 template <class Step>
 void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
     std::size_t i = 0;
-    for (; i + kLookAhead < count; ++i) {
+    for (; count >= kLookAheadFrom && i + kLookAhead < count; ++i) {
         __builtin_prefetch(entries[i + kLookAhead]);
         if (Component* component = entries[i]; component != nullptr) {
             step(*component);
