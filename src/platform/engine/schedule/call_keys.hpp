@@ -24,7 +24,7 @@ class CallKeys {
     /// The key's number, counting one more holder.
     [[nodiscard]] std::uint32_t hold(std::string_view text) {
         const std::uint32_t key =
-            last_ != kNoKey && *keys_[last_].text == text ? last_ : number(text);
+            last_ != kNoKey && same(*keys_[last_].text, text) ? last_ : number(text);
         if (keys_[key].holders++ == 0) {
             --unused_;
         }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t kNotListed = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kFewestStaleBeforeSweep = 64;
-constexpr std::size_t kLookAhead = 8;
+constexpr std::size_t kLookAhead = 16;
 
 std::uint32_t next_generation(std::uint32_t generation) {
     return generation == std::numeric_limits<std::uint32_t>::max() ? 1 : generation + 1;
@@ -137,7 +137,7 @@ void Scheduler::schedule(Component& owner, std::string_view key, double delay, d
     call_queue_.push({due, serial, slot, record.generation});
 }
 
-void Scheduler::link_call(OwnerWork& work, std::uint32_t slot) {
+inline void Scheduler::link_call(OwnerWork& work, std::uint32_t slot) {
     Call& record = calls_[slot];
     record.previous = kNoCall;
     record.next = work.first_call;
@@ -147,7 +147,7 @@ void Scheduler::link_call(OwnerWork& work, std::uint32_t slot) {
     work.first_call = slot;
 }
 
-void Scheduler::unlink_call(std::uint32_t slot) {
+inline void Scheduler::unlink_call(std::uint32_t slot) {
     Call& record = calls_[slot];
     // A live call's owner still holds its slot in owners_: a new owner of that slot takes the
     // old owner's calls out first.
@@ -177,7 +177,7 @@ void Scheduler::cancel_call(std::uint32_t slot) {
     free_call(slot);
 }
 
-void Scheduler::free_call(std::uint32_t slot) {
+inline void Scheduler::free_call(std::uint32_t slot) {
     Call& record = calls_[slot];
     if (record.live) {
         record.live = false;
@@ -186,7 +186,7 @@ void Scheduler::free_call(std::uint32_t slot) {
     release_call(slot);
 }
 
-void Scheduler::release_call(std::uint32_t slot) {
+inline void Scheduler::release_call(std::uint32_t slot) {
     Call& record = calls_[slot];
     record.generation = next_generation(record.generation);
     keys_.release(record.key);

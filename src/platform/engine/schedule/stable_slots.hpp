@@ -14,6 +14,7 @@ template <class Record>
 class StableSlots {
   public:
     static constexpr std::uint32_t kChunk = 256;
+    static constexpr std::size_t kTakesAhead = 8;
 
     [[nodiscard]] Record& operator[](std::uint32_t slot) {
         return chunks_[slot / kChunk][slot % kChunk];
@@ -29,9 +30,9 @@ class StableSlots {
         if (!free_.empty()) {
             const std::uint32_t slot = free_.back();
             free_.pop_back();
-            if (!free_.empty()) {
-                __builtin_prefetch(&(*this)[free_.back()],
-                                   1);  // the next one asked for, likely soon
+            // Slots are mostly asked for in runs: start fetching one a few takes on.
+            if (free_.size() >= kTakesAhead) {
+                __builtin_prefetch(&(*this)[free_[free_.size() - kTakesAhead]], 1);
             }
             return slot;
         }
