@@ -420,23 +420,6 @@ void Engine::destroy(Component& component) {
     }
 }
 
-void Engine::join(ComponentList& list, Component& component, ListSlot slot) {
-    if (component.*slot != Component::kNoSlot) {
-        return;
-    }
-    component.*slot = static_cast<std::uint32_t>(list.entries.size());
-    list.entries.push_back(&component);
-}
-
-void Engine::leave(ComponentList& list, Component& component, ListSlot slot) {
-    if (component.*slot == Component::kNoSlot) {
-        return;
-    }
-    list.entries[component.*slot] = nullptr;
-    component.*slot = Component::kNoSlot;
-    ++list.holes;
-}
-
 void Engine::close_holes(ComponentList& list, ListSlot slot) {
     // Holes cost a frame a skipped entry each; closing them touches every component after the
     // first, so it waits until they pile up.
@@ -458,26 +441,6 @@ void Engine::stop_stepping(Component& component) {
 void Engine::stop_gui(Component& component) {
     component.wants_gui_ = false;
     remove_gui(component);
-}
-
-void Engine::add_updatable(Component& component) {
-    if (component.wants_update_) {
-        join(updatables_, component, &Component::update_slot_);
-    }
-}
-
-void Engine::remove_updatable(Component& component) {
-    leave(updatables_, component, &Component::update_slot_);
-}
-
-void Engine::add_gui(Component& component) {
-    if (component.wants_gui_) {
-        join(gui_components_, component, &Component::gui_slot_);
-    }
-}
-
-void Engine::remove_gui(Component& component) {
-    leave(gui_components_, component, &Component::gui_slot_);
 }
 
 Engine::ConstructionBatch::ConstructionBatch(Engine& engine) : engine_(engine) {

@@ -282,4 +282,42 @@ class Engine {
     SceneLoading scene_loading_{*this};
 };
 
+// Inline: every component joins and leaves these lists as it comes and goes, from several files.
+inline void Engine::join(ComponentList& list, Component& component, ListSlot slot) {
+    if (component.*slot != Component::kNoSlot) {
+        return;
+    }
+    component.*slot = static_cast<std::uint32_t>(list.entries.size());
+    list.entries.push_back(&component);
+}
+
+inline void Engine::leave(ComponentList& list, Component& component, ListSlot slot) {
+    if (component.*slot == Component::kNoSlot) {
+        return;
+    }
+    list.entries[component.*slot] = nullptr;
+    component.*slot = Component::kNoSlot;
+    ++list.holes;
+}
+
+inline void Engine::add_updatable(Component& component) {
+    if (component.wants_update_) {
+        join(updatables_, component, &Component::update_slot_);
+    }
+}
+
+inline void Engine::remove_updatable(Component& component) {
+    leave(updatables_, component, &Component::update_slot_);
+}
+
+inline void Engine::add_gui(Component& component) {
+    if (component.wants_gui_) {
+        join(gui_components_, component, &Component::gui_slot_);
+    }
+}
+
+inline void Engine::remove_gui(Component& component) {
+    leave(gui_components_, component, &Component::gui_slot_);
+}
+
 }  // namespace sortie::engine
