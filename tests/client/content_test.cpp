@@ -109,6 +109,27 @@ class ContentTest : public testing::FreshEngineTest {
         window_->give(event);
     }
 
+    /// Moves the pointer onto the live enemy nearest the player, as a player aiming would.
+    void aim_at_nearest_enemy(const kits::ShooterPlayer& player) {
+        const engine::Vec3 at = player.transform().position();
+        const kits::ShooterEnemy* nearest = nullptr;
+        float best = 1e9f;
+        for (const kits::ShooterEnemy* enemy :
+             engine().find_objects_of_type<kits::ShooterEnemy>()) {
+            const float distance = engine::Vec3::distance(enemy->transform().position(), at);
+            if (!enemy->dead() && distance < best) {
+                best = distance;
+                nearest = enemy;
+            }
+        }
+        if (nearest != nullptr) {
+            ScriptEvent aim;
+            aim.kind = ScriptEvent::Kind::move;
+            aim.point = WorldView::to_canvas(nearest->transform().position(), at);
+            window_->give(aim);
+        }
+    }
+
     testing::TempDir data_;
     std::unique_ptr<Client> window_;
 };
@@ -206,23 +227,7 @@ TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
                 return false;
             }
             player->Heal(player->max_hit_points);
-            const engine::Vec3 at = player->transform().position();
-            const kits::ShooterEnemy* nearest = nullptr;
-            float best = 1e9f;
-            for (const kits::ShooterEnemy* enemy :
-                 engine().find_objects_of_type<kits::ShooterEnemy>()) {
-                const float distance = engine::Vec3::distance(enemy->transform().position(), at);
-                if (!enemy->dead() && distance < best) {
-                    best = distance;
-                    nearest = enemy;
-                }
-            }
-            if (nearest != nullptr) {
-                ScriptEvent aim;
-                aim.kind = ScriptEvent::Kind::move;
-                aim.point = WorldView::to_canvas(nearest->transform().position(), at);
-                window_->give(aim);
-            }
+            aim_at_nearest_enemy(*player);
             // A shot per tap: the gun fires once per pull until automatic fire is on.
             if (++frames % 10 == 0) {
                 window_->give(fire);
@@ -264,23 +269,7 @@ TEST_F(ContentTest, LevelOneWaitsWhileANewPlayerReadsAndIsWonByAimedShots) {
     int frames = 0;
     const bool won = run_until(
         [&] {
-            const engine::Vec3 at = player->transform().position();
-            const kits::ShooterEnemy* nearest = nullptr;
-            float best = 1e9f;
-            for (const kits::ShooterEnemy* enemy :
-                 engine().find_objects_of_type<kits::ShooterEnemy>()) {
-                const float distance = engine::Vec3::distance(enemy->transform().position(), at);
-                if (!enemy->dead() && distance < best) {
-                    best = distance;
-                    nearest = enemy;
-                }
-            }
-            if (nearest != nullptr) {
-                ScriptEvent aim;
-                aim.kind = ScriptEvent::Kind::move;
-                aim.point = WorldView::to_canvas(nearest->transform().position(), at);
-                window_->give(aim);
-            }
+            aim_at_nearest_enemy(*player);
             if (++frames % 12 == 0) {
                 window_->give(fire);
             }
