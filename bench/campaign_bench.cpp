@@ -2,38 +2,22 @@
 // it: the real scene files, the real save file and preference store in a scratch directory.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 
 #include "app/autoplay_bot.hpp"
 #include "app/content_dir.hpp"
 #include "app/headless_game.hpp"
+#include "app/process_usage.hpp"
 #include "temp_dir.hpp"
 
 namespace {
-
-double peak_resident_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports kibibytes
-}
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void BM_CampaignLevels1To19(benchmark::State& state) {
     double game_seconds = 0.0;
     double wall_seconds = 0.0;
     std::size_t attempts = 0;
     std::size_t won = 0;
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = sortie::app::cpu_seconds();
     for (auto _ : state) {
         const sortie::testing::TempDir dir;
         sortie::app::BotPlan plan;
@@ -65,10 +49,10 @@ void BM_CampaignLevels1To19(benchmark::State& state) {
     state.counters["game_s_per_wall_s"] = wall_seconds > 0.0 ? game_seconds / wall_seconds : 0.0;
     // Wall time also waits on the disk: every preference set and save is flushed before it
     // returns. Game seconds per CPU second is the game's own speed.
-    const double cpu = cpu_seconds() - cpu_start;
+    const double cpu = sortie::app::cpu_seconds() - cpu_start;
     state.counters["game_s_per_cpu_s"] = cpu > 0.0 ? game_seconds / cpu : 0.0;
     state.counters["game_seconds"] = game_seconds / static_cast<double>(state.iterations());
-    state.counters["peak_rss_MiB"] = peak_resident_mib();
+    state.counters["peak_rss_MiB"] = static_cast<double>(sortie::app::peak_resident_kib()) / 1024.0;
     state.counters["attempts"] = static_cast<double>(attempts);
     state.counters["levels_won"] = static_cast<double>(won);
 }

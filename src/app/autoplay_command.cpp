@@ -3,18 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "app/autoplay_bot.hpp"
 #include "app/content_dir.hpp"
 #include "app/headless_game.hpp"
+#include "app/process_usage.hpp"
 #include "platform/storage/json.hpp"
 
 namespace sortie::app {
@@ -30,27 +27,6 @@ struct AttemptCost {
     double cpu_seconds = 0.0;
     std::int64_t resident_kib = 0;
 };
-
-/// Processor time this process has used so far, user and system.
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-/// Resident memory of this process now (not its peak), from /proc; 0 where there is none.
-std::int64_t resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    if (!(statm >> size >> resident)) {
-        return 0;
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 double rounded(double seconds) {
     return std::round(seconds * 1000.0) / 1000.0;
