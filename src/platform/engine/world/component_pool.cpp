@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define SORTIE_COMPONENT_POOL_OFF 1
@@ -33,22 +37,50 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-/// Every slab the process carves, kept to the end. The lock is taken only to carve another.
+/// Every slab the process carves, kept to the end. Slabs are cut from 2 MiB chunks on a 2 MiB
+/// boundary that the kernel is asked to back with huge pages: a big world's components and
+/// objects lie scattered over tens of megabytes, and with small pages nearly every step to one of
+/// them would also miss the processor's address translation cache. The lock is taken only to carve
+/// another. Slabs start on a 64 KiB boundary, so a block of 16, 32 or 64 bytes never straddles two
+/// cache lines.
 class Slabs {
   public:
     std::byte* carve() {
         const std::lock_guard lock(mutex_);
-        return slabs_.emplace_back(std::make_unique_for_overwrite<Slab>())->bytes;
+        if (next_ == chunk_end_) {
+            take_chunk();
+        }
+        std::byte* slab = next_;
+        next_ += kSlabBytes;
+        return slab;
     }
 
   private:
-    // Slabs start on a cache line, so a block of 16, 32 or 64 bytes never straddles two.
-    struct alignas(64) Slab {
-        std::byte bytes[kSlabBytes];
+    static constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
+    static_assert(kChunkBytes % kSlabBytes == 0);
+
+    struct FreeChunk {
+        void operator()(std::byte* chunk) const noexcept {
+            ::operator delete (chunk, std::align_val_t{kChunkBytes});
+        }
     };
 
+    void take_chunk() {
+        std::unique_ptr<std::byte, FreeChunk> chunk(
+            static_cast<std::byte*>(::operator new (kChunkBytes, std::align_val_t{kChunkBytes})));
+#ifdef __linux__
+        // Only advice: without huge pages the pool works the same, a big world just steps slower.
+        (void)madvise(chunk.get(), kChunkBytes, MADV_HUGEPAGE);
+#endif
+        chunks_.push_back(std::move(chunk));
+        next_ = chunks_.back().get();
+        chunk_end_ = next_ + kChunkBytes;
+    }
+
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Slab>> slabs_;
+    std::vector<std::unique_ptr<std::byte, FreeChunk>> chunks_;
+    std::byte* next_ = nullptr;
+    std::byte* chunk_end_ = nullptr;
 };
 
 Slabs& slabs() {
