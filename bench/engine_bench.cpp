@@ -79,18 +79,40 @@ void sizes(benchmark::internal::Benchmark* bench) {
     }
 }
 
+/// The bytes the engine keeps for an object beside its component: the object's own record, the
+/// rest of a component's size past the hand-written behaviour, and the component list.
+constexpr std::size_t kRecordBytes = sizeof(SceneObject);
+std::size_t rest_bytes() {
+    return sizeof(Spinner) > sortie::bench::hand_spinner_size()
+               ? sizeof(Spinner) - sortie::bench::hand_spinner_size()
+               : 1;
+}
+constexpr std::size_t kListBytes = sizeof(void*);
+
 /// Blocks that put the hand-written objects as far apart in memory as the engine puts its
 /// components: an object's own record before each, and the rest of a component's size after.
 struct Spacing {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
 
-    void before_object() { blocks.push_back(std::make_unique<std::byte[]>(sizeof(SceneObject))); }
+    void before_object() { blocks.push_back(std::make_unique<std::byte[]>(kRecordBytes)); }
     void after_object() {
-        const std::size_t rest = sizeof(Spinner) > sortie::bench::hand_spinner_size()
-                                     ? sizeof(Spinner) - sortie::bench::hand_spinner_size()
-                                     : 1;
-        blocks.push_back(std::make_unique<std::byte[]>(rest));
-        blocks.push_back(std::make_unique<std::byte[]>(sizeof(void*)));  // the component list
+        blocks.push_back(std::make_unique<std::byte[]>(rest_bytes()));
+        blocks.push_back(std::make_unique<std::byte[]>(kListBytes));
+    }
+};
+
+/// A hand-written entity that keeps as many bytes as the engine's object and component do, in as
+/// many allocations: a record with the engine's bytes per object, then the behaviour, made and
+/// freed together.
+struct SpacedEntity {
+    std::unique_ptr<std::byte[]> record;
+    HandEntity entity;
+
+    static SpacedEntity make() {
+        SpacedEntity made;
+        made.record = std::make_unique<std::byte[]>(kRecordBytes + rest_bytes() + kListBytes);
+        made.entity = {"Spinner", sortie::bench::make_hand_spinner()};
+        return made;
     }
 };
 
@@ -189,8 +211,38 @@ struct Picker {
     }
 };
 
-// 1 % of the objects replaced every frame, then the frame.
+// 1 % of the objects replaced every frame, then the frame. The baseline keeps the engine's bytes
+// per object, as the loop's baseline does, so the pair measures what churn costs and not how big
+// an object is.
 void BM_HandWrittenChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int churn = std::max(1, n / 100);
+    std::vector<SpacedEntity> entities;
+    for (int i = 0; i < n; ++i) {
+        entities.push_back(SpacedEntity::make());
+    }
+    Picker picker;
+    for (auto _ : state) {
+        for (int i = 0; i < churn; ++i) {
+            const std::size_t gone = picker.next(entities.size());
+            std::swap(entities[gone], entities.back());
+            entities.pop_back();
+        }
+        for (int i = 0; i < churn; ++i) {
+            entities.push_back(SpacedEntity::make());
+        }
+        for (const SpacedEntity& spaced : entities) {
+            spaced.entity.behaviour->update(kFrame);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * churn);
+}
+BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
+
+// The same churn with nothing but a name and the behaviour per object: what the engine's bytes per
+// object cost once the objects outgrow the processor's caches.
+void BM_HandWrittenChurnPacked(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int churn = std::max(1, n / 100);
     std::vector<HandEntity> entities;
@@ -214,7 +266,7 @@ void BM_HandWrittenChurn(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * churn);
 }
-BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
+BENCHMARK(BM_HandWrittenChurnPacked)->Apply(sizes);
 
 void BM_EngineChurn(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

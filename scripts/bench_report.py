@@ -3,7 +3,8 @@
 
 Each figure is set beside its baseline from the same run; the ratio (figure over baseline, lower
 is better) is the claim, absolute times are context. Pairs come from bench/baselines.json:
-{"figure regex": "baseline name with \\1 groups"}. Figures with no baseline are listed on their
+{"figure regex": "baseline name with \\1 groups"}, or a list of such names for a figure measured
+against more than one baseline (a row for each). Figures with no baseline are listed on their
 own. With --compare OLD.json it prints each ratio beside the old one and marks those that got
 worse by more than 20 % (exit status 1 when any did).
 """
@@ -88,29 +89,34 @@ def load_runs(paths):
 
 
 def pair(runs, rules):
-    """One row per figure; a benchmark that only serves as some figure's baseline gets no row of
-    its own."""
-    baseline_of = {}
+    """One row per figure and baseline (a rule may name several baselines, each its own row); a
+    benchmark that only serves as some figure's baseline gets no row of its own."""
+    baselines_of = {}
     for name in runs:
-        for pattern, template in rules.items():
+        for pattern, templates in rules.items():
             match = re.fullmatch(pattern, name)
-            if match and match.expand(template) != name:
-                baseline_of[name] = match.expand(template)
+            if not match:
+                continue
+            if isinstance(templates, str):
+                templates = [templates]
+            found = [match.expand(t) for t in templates if match.expand(t) != name]
+            if found:
+                baselines_of[name] = found
                 break
-    baselines = set(baseline_of.values())
+    baselines = {b for found in baselines_of.values() for b in found}
     figures = []
     for name in sorted(runs):
-        if name in baselines and name not in baseline_of:
+        if name in baselines and name not in baselines_of:
             continue
         run = runs[name]
-        baseline = baseline_of.get(name)
-        base = runs.get(baseline, {}) if baseline else {}
-        value, base_value = run.get("ns"), base.get("ns")
-        figures.append({"figure": name, "ns": value, "baseline": baseline,
-                        "baseline_ns": base_value,
-                        "ratio": value / base_value if value and base_value else None,
-                        "spread": max(run.get("cv", 0.0), base.get("cv", 0.0)),
-                        "counters": run.get("counters", {}), "error": run.get("error")})
+        for baseline in baselines_of.get(name, [None]):
+            base = runs.get(baseline, {}) if baseline else {}
+            value, base_value = run.get("ns"), base.get("ns")
+            figures.append({"figure": name, "ns": value, "baseline": baseline,
+                            "baseline_ns": base_value,
+                            "ratio": value / base_value if value and base_value else None,
+                            "spread": max(run.get("cv", 0.0), base.get("cv", 0.0)),
+                            "counters": run.get("counters", {}), "error": run.get("error")})
     return figures
 
 
@@ -152,7 +158,8 @@ def write_markdown(path, figures, extra, host, repetitions):
         spread = f"{f['spread']:.0%}" if f.get("spread") else "–"
         lines.append(f"| {f['figure']} | {fmt_ns(f['ns'])} | {f['baseline'] or '–'} | "
                      f"{fmt_ns(f['baseline_ns'])} | {ratio} | {spread} |")
-    counted = [f for f in figures if f["counters"]]
+    counted = [f for i, f in enumerate(figures)
+               if f["counters"] and (i == 0 or figures[i - 1]["figure"] != f["figure"])]
     if counted:
         lines += ["", "Counters the benchmarks report (median repetition):", "",
                   "| figure | counters |", "|---|---|"]
@@ -167,11 +174,11 @@ def write_markdown(path, figures, extra, host, repetitions):
 
 
 def compare(figures, old_figures):
-    old = {f["figure"]: f for f in old_figures}
+    old = {(f["figure"], f.get("baseline")): f for f in old_figures}
     worse = 0
     print(f"{'figure':60} {'old':>8} {'new':>8}")
     for f in figures:
-        before = old.get(f["figure"], {}).get("ratio")
+        before = old.get((f["figure"], f.get("baseline")), {}).get("ratio")
         now = f["ratio"]
         if now is None:
             continue
@@ -180,7 +187,8 @@ def compare(figures, old_figures):
             mark = "  WORSE by more than 20 %"
             worse += 1
         old_text = f"{before:8.2f}" if before else f"{'–':>8}"
-        print(f"{f['figure']:60} {old_text} {now:8.2f}{mark}")
+        against = f" (against {f['baseline']})" if f.get("baseline") else ""
+        print(f"{f['figure'] + against:60} {old_text} {now:8.2f}{mark}")
     return worse
 
 
