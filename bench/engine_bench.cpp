@@ -211,38 +211,9 @@ struct Picker {
     }
 };
 
-// 1 % of the objects replaced every frame, then the frame. The baseline keeps the engine's bytes
-// per object, as the loop's baseline does, so the pair measures what churn costs and not how big
-// an object is.
+// 1 % of the objects replaced every frame, then the frame: the baseline the churn goal is measured
+// against, with nothing but a name and the behaviour per object.
 void BM_HandWrittenChurn(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int churn = std::max(1, n / 100);
-    std::vector<SpacedEntity> entities;
-    for (int i = 0; i < n; ++i) {
-        entities.push_back(SpacedEntity::make());
-    }
-    Picker picker;
-    for (auto _ : state) {
-        for (int i = 0; i < churn; ++i) {
-            const std::size_t gone = picker.next(entities.size());
-            std::swap(entities[gone], entities.back());
-            entities.pop_back();
-        }
-        for (int i = 0; i < churn; ++i) {
-            entities.push_back(SpacedEntity::make());
-        }
-        for (const SpacedEntity& spaced : entities) {
-            spaced.entity.behaviour->update(kFrame);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * churn);
-}
-BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
-
-// The same churn with nothing but a name and the behaviour per object: what the engine's bytes per
-// object cost once the objects outgrow the processor's caches.
-void BM_HandWrittenChurnPacked(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int churn = std::max(1, n / 100);
     std::vector<HandEntity> entities;
@@ -266,7 +237,36 @@ void BM_HandWrittenChurnPacked(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * churn);
 }
-BENCHMARK(BM_HandWrittenChurnPacked)->Apply(sizes);
+BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
+
+// The same churn keeping the engine's bytes per object, as the loop's baseline does: set beside
+// the one above, it tells what churn itself costs from what the engine's bigger objects cost once
+// they outgrow the processor's caches.
+void BM_HandWrittenChurnWithEngineBytes(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int churn = std::max(1, n / 100);
+    std::vector<SpacedEntity> entities;
+    for (int i = 0; i < n; ++i) {
+        entities.push_back(SpacedEntity::make());
+    }
+    Picker picker;
+    for (auto _ : state) {
+        for (int i = 0; i < churn; ++i) {
+            const std::size_t gone = picker.next(entities.size());
+            std::swap(entities[gone], entities.back());
+            entities.pop_back();
+        }
+        for (int i = 0; i < churn; ++i) {
+            entities.push_back(SpacedEntity::make());
+        }
+        for (const SpacedEntity& spaced : entities) {
+            spaced.entity.behaviour->update(kFrame);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * churn);
+}
+BENCHMARK(BM_HandWrittenChurnWithEngineBytes)->Apply(sizes);
 
 void BM_EngineChurn(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
