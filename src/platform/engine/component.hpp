@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/handle.hpp"
 #include "platform/engine/ref.hpp"
@@ -17,6 +18,7 @@ namespace sortie::engine {
 
 class Collider;
 class Engine;
+class Scheduler;
 class Fields;
 class Gui;
 class SceneObject;
@@ -24,11 +26,22 @@ class Transform;
 
 class Component;
 
-/// What every component of one kind shares: the name scene files and log lines use, and how to
-/// make a blank one for copies. Kept once per kind, so a component holds one pointer to it.
+namespace detail {
+template <class T>
+struct MomentsOf;
+}  // namespace detail
+
+/// What every component of one kind shares: the name scene files and log lines use, how to make a
+/// blank one for copies, and whether it steps and draws at all. Kept once per kind, so a component
+/// holds one pointer to it.
 struct ComponentKind {
     std::string_view name;
     std::unique_ptr<Component> (*make_blank)() = nullptr;
+    /// False only when the kind is known to keep the do-nothing frame step or GUI pass, so its
+    /// components never join those walks. When unsure, true: a component that does nothing there
+    /// then leaves the walk after its first call.
+    bool own_update = true;
+    bool own_gui = true;
 };
 
 /// A contact between two objects' colliders, as seen from one of them.
@@ -118,10 +131,16 @@ class Component {
     friend class Engine;
     friend class ObjectWorld;
     friend class SceneObject;
+    friend class Scheduler;
+    template <class T>
+    friend struct detail::MomentsOf;
 
     void start_held_sequence(Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
 
+    /// In no list now; may join one.
     static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+    /// Never joins that list: it has nothing to do there.
+    static constexpr std::uint32_t kNeverSlot = kNoSlot - 1;
 
     // Small on purpose: a frame touches every stepping component, and a small one shares its cache
     // line with the fields of the kind built on it.
@@ -136,10 +155,28 @@ class Component {
     bool started_ = false;
     bool live_ = false;
     bool destroyed_ = false;
-    bool wants_update_ = true;
-    bool wants_gui_ = true;
+    /// Has ever asked for delayed calls or sequences; one that never has costs the scheduler
+    /// nothing when it goes.
+    bool had_work_ = false;
     bool is_collider_ = false;
 };
+
+namespace detail {
+
+/// Which moments a kind gives a body of its own. A kind keeps Component's own only when looking
+/// the name up in it finds Component's declaration; anything else (an override, an overload, an
+/// override kept private) counts as its own.
+template <class T>
+struct MomentsOf {
+    static constexpr bool own_update = !requires {
+        requires std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
+    };
+    static constexpr bool own_gui = !requires {
+        requires std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>;
+    };
+};
+
+}  // namespace detail
 
 template <class T>
 ComponentId Ref<T>::component_id_of(const T* component) {

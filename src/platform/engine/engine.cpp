@@ -90,7 +90,7 @@ Engine::~Engine() {
     // the engine finds this one instead of building a new one mid-teardown.
     tear_down();
     if (current_ == this) {
-        current_ = nullptr;
+        make_current(nullptr);
     }
 }
 
@@ -124,19 +124,19 @@ Engine& Engine::create_current() {
         std::abort();
     }
     running_engine().engine = std::make_unique<Engine>();
-    current_ = running_engine().engine.get();
+    make_current(running_engine().engine.get());
     return *current_;
 }
 
 Engine& Engine::reset(EngineConfig config) {
     // The old engine stays current while it goes, so its destructors reach it and not a new one.
     running_engine().engine.reset();
-    current_ = nullptr;
+    make_current(nullptr);
     for (const auto& reset_values : class_wide_resets()) {
         reset_values();
     }
     running_engine().engine = std::make_unique<Engine>(config);
-    current_ = running_engine().engine.get();
+    make_current(running_engine().engine.get());
     return *current_;
 }
 
@@ -193,6 +193,12 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
     }
     attached.id_ = world_.register_component(attached);
     attached.is_collider_ = attached.as_collider() != nullptr;
+    if (!attached.kind_->own_update) {
+        attached.update_slot_ = Component::kNeverSlot;
+    }
+    if (!attached.kind_->own_gui) {
+        attached.gui_slot_ = Component::kNeverSlot;
+    }
     object.components_.push_back(std::move(component));
     if (lifecycle_held()) {
         held_components_.push_back(attached.id_);
@@ -300,7 +306,9 @@ void Engine::enter_hierarchy(SceneObject& object) {
 void Engine::leave_hierarchy(SceneObject& object) {
     for (const ComponentId id : component_ids(object)) {
         if (Component* component = resolve(id); component != nullptr) {
-            scheduler_.stop_sequences(id);
+            if (component->had_work_) {
+                scheduler_.stop_sequences(id);
+            }
             go_dormant(*component);
         }
     }
@@ -360,9 +368,7 @@ void Engine::destroy(SceneObject& object) {
 void Engine::destroy_tree(SceneObject& object) {
     object.destroyed_ = true;
     const auto end_component = [this](Component& component) {
-        const ComponentId id = component.id_;
-        scheduler_.stop_sequences(id);
-        scheduler_.cancel(id);
+        end_work(component);
         go_dormant(component);
         if (component.destroyed_) {
             return;
@@ -393,6 +399,13 @@ void Engine::destroy_tree(SceneObject& object) {
     world_.bury(object);
 }
 
+void Engine::end_work(Component& component) {
+    if (component.had_work_) {
+        scheduler_.stop_sequences(component.id_);
+        scheduler_.cancel(component.id_);
+    }
+}
+
 void Engine::release_component(Component& component) {
     component.destroyed_ = true;
     component.live_ = false;
@@ -403,9 +416,7 @@ void Engine::destroy(Component& component) {
     if (component.destroyed_) {
         return;
     }
-    const ComponentId id = component.id_;
-    scheduler_.stop_sequences(id);
-    scheduler_.cancel(id);
+    end_work(component);
     go_dormant(component);
     if (component.destroyed_) {
         return;  // its object went while it was being switched off
@@ -420,12 +431,7 @@ void Engine::destroy(Component& component) {
     }
 }
 
-void Engine::close_holes(ComponentList& list, ListSlot slot) {
-    // Holes cost a frame a skipped entry each; closing them touches every component after the
-    // first, so it waits until they pile up.
-    if (list.holes == 0 || list.holes * 4 < list.entries.size()) {
-        return;
-    }
+void Engine::close_all_holes(ComponentList& list, ListSlot slot) {
     std::erase(list.entries, nullptr);
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         list.entries[i]->*slot = static_cast<std::uint32_t>(i);
@@ -434,13 +440,13 @@ void Engine::close_holes(ComponentList& list, ListSlot slot) {
 }
 
 void Engine::stop_stepping(Component& component) {
-    component.wants_update_ = false;
     remove_updatable(component);
+    component.update_slot_ = Component::kNeverSlot;
 }
 
 void Engine::stop_gui(Component& component) {
-    component.wants_gui_ = false;
     remove_gui(component);
+    component.gui_slot_ = Component::kNeverSlot;
 }
 
 Engine::ConstructionBatch::ConstructionBatch(Engine& engine) : engine_(engine) {

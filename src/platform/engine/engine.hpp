@@ -61,6 +61,9 @@ class Engine {
         }
         return *current_;
     }
+    /// The running engine's clock, or one standing still at zero while no engine runs, so reading
+    /// the time never has to build or test for an engine: components read it on every step.
+    static const Clock& current_clock() { return *current_clock_; }
     /// Replaces the running engine with a fresh one and resets every class-wide value registered
     /// below.
     static Engine& reset(EngineConfig config = {});
@@ -209,7 +212,13 @@ class Engine {
     friend class SceneObject;
 
     static Engine& create_current();
+    static void make_current(Engine* engine) {
+        current_ = engine;
+        current_clock_ = engine != nullptr ? &engine->clock_ : &kStillClock;
+    }
+    static constexpr Clock kStillClock{};
     inline static Engine* current_ = nullptr;
+    inline static const Clock* current_clock_ = &kStillClock;
 
     // Objects and components.
     void attach_component(SceneObject& object, std::unique_ptr<Component> component);
@@ -224,6 +233,8 @@ class Engine {
     void enter_hierarchy(SceneObject& object);
     void leave_hierarchy(SceneObject& object);
     void destroy_tree(SceneObject& object);
+    /// Stops the component's sequences and cancels its calls, as it goes.
+    void end_work(Component& component);
     void release_component(Component& component);
     /// Components in the order they joined. Leaving is O(1): the entry becomes a hole, and the end
     /// of the frame closes the holes, so a list can be walked by index while components come and
@@ -235,7 +246,14 @@ class Engine {
     using ListSlot = std::uint32_t Component::*;
     static void join(ComponentList& list, Component& component, ListSlot slot);
     static void leave(ComponentList& list, Component& component, ListSlot slot);
-    static void close_holes(ComponentList& list, ListSlot slot);
+    /// Holes cost a frame a skipped entry each; closing them touches every component after the
+    /// first, so it waits until they pile up.
+    static void close_holes(ComponentList& list, ListSlot slot) {
+        if (list.holes != 0 && list.holes * 4 >= list.entries.size()) {
+            close_all_holes(list, slot);
+        }
+    }
+    static void close_all_holes(ComponentList& list, ListSlot slot);
     void stop_stepping(Component& component);
     void stop_gui(Component& component);
     void add_updatable(Component& component);
@@ -259,7 +277,9 @@ class Engine {
     void run_first_runs();
     void run_frame_steps();
     void run_contacts();
+    void find_contacts();
     void run_gui_pass();
+    void draw_gui();
     void reclaim();
 
     EngineConfig config_;
@@ -285,14 +305,14 @@ class Engine {
 // Inline: every component joins and leaves these lists as it comes and goes, from several files.
 inline void Engine::join(ComponentList& list, Component& component, ListSlot slot) {
     if (component.*slot != Component::kNoSlot) {
-        return;
+        return;  // in the list already, or never to join it
     }
     component.*slot = static_cast<std::uint32_t>(list.entries.size());
     list.entries.push_back(&component);
 }
 
 inline void Engine::leave(ComponentList& list, Component& component, ListSlot slot) {
-    if (component.*slot == Component::kNoSlot) {
+    if (component.*slot >= Component::kNeverSlot) {
         return;
     }
     list.entries[component.*slot] = nullptr;
@@ -301,9 +321,7 @@ inline void Engine::leave(ComponentList& list, Component& component, ListSlot sl
 }
 
 inline void Engine::add_updatable(Component& component) {
-    if (component.wants_update_) {
-        join(updatables_, component, &Component::update_slot_);
-    }
+    join(updatables_, component, &Component::update_slot_);
 }
 
 inline void Engine::remove_updatable(Component& component) {
@@ -311,9 +329,7 @@ inline void Engine::remove_updatable(Component& component) {
 }
 
 inline void Engine::add_gui(Component& component) {
-    if (component.wants_gui_) {
-        join(gui_components_, component, &Component::gui_slot_);
-    }
+    join(gui_components_, component, &Component::gui_slot_);
 }
 
 inline void Engine::remove_gui(Component& component) {

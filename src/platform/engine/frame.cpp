@@ -148,6 +148,10 @@ void Engine::run_contacts() {
         touching_.clear();
         return;
     }
+    find_contacts();
+}
+
+void Engine::find_contacts() {
     std::vector<std::pair<ComponentId, ComponentId>> now_touching;
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
@@ -191,6 +195,10 @@ void Engine::run_gui_pass() {
     if (gui_components_.entries.empty() && services_.gui.idle()) {
         return;
     }
+    draw_gui();
+}
+
+void Engine::draw_gui() {
     services_.gui.begin_pass();
     walk(gui_components_.entries, gui_components_.entries.size(), [this](Component& component) {
         guarded(component, "on_gui", [&] { component.on_gui(services_.gui); });

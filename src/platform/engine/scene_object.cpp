@@ -104,19 +104,6 @@ void SceneObject::close_gaps() const {
     destroyed_children_ = 0;
 }
 
-void SceneObject::join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
-    object.sibling_index_ = static_cast<std::uint32_t>(list.size());
-    list.push_back(&object);
-}
-
-bool SceneObject::leave_gap(std::vector<SceneObject*>& list, const SceneObject& object) {
-    if (object.sibling_index_ >= list.size() || list[object.sibling_index_] != &object) {
-        return false;
-    }
-    list[object.sibling_index_] = nullptr;
-    return true;
-}
-
 void SceneObject::close_gaps(std::vector<SceneObject*>& list) {
     std::size_t kept = 0;
     for (SceneObject* object : list) {
@@ -126,15 +113,6 @@ void SceneObject::close_gaps(std::vector<SceneObject*>& list) {
         }
     }
     list.resize(kept);
-}
-
-bool SceneObject::active_in_hierarchy() const {
-    for (const SceneObject* at = this; at != nullptr; at = at->parent_) {
-        if (!at->active_self_ || at->destroyed_ || at->template_root_) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void SceneObject::set_active(bool active) {

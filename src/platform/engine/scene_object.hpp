@@ -34,9 +34,10 @@ std::string_view component_type_name() {
 
 template <class T>
 const ComponentKind& kind_of() {
-    static const ComponentKind kind{component_type_name<T>(), +[]() -> std::unique_ptr<Component> {
-                                        return std::make_unique<T>();
-                                    }};
+    static const ComponentKind kind{
+        component_type_name<T>(),
+        +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+        MomentsOf<T>::own_update, MomentsOf<T>::own_gui};
     return kind;
 }
 
@@ -103,7 +104,14 @@ class SceneObject {
     [[nodiscard]] bool compare_tag(std::string_view tag) const { return tag_ == tag; }
 
     [[nodiscard]] bool active_self() const { return active_self_; }
-    [[nodiscard]] bool active_in_hierarchy() const;
+    [[nodiscard]] bool active_in_hierarchy() const {
+        for (const SceneObject* at = this; at != nullptr; at = at->parent_) {
+            if (!at->active_self_ || at->destroyed_ || at->template_root_) {
+                return false;
+            }
+        }
+        return true;
+    }
     /// Shows or hides the object; components below it are enabled or disabled in turn.
     void set_active(bool active);
     /// Templates never run and are not found by searches; copies of them are ordinary objects.
@@ -209,9 +217,18 @@ class SceneObject {
     SceneObject(Engine& engine, ObjectId id, std::string name);
     void close_gaps() const;
     /// Appends to a sibling list (children or roots), noting the place for O(1) removal.
-    static void join_siblings(std::vector<SceneObject*>& list, SceneObject& object);
+    static void join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
+        object.sibling_index_ = static_cast<std::uint32_t>(list.size());
+        list.push_back(&object);
+    }
     /// Leaves a gap (nullptr) where the object was; returns false when it was not there.
-    static bool leave_gap(std::vector<SceneObject*>& list, const SceneObject& object);
+    static bool leave_gap(std::vector<SceneObject*>& list, const SceneObject& object) {
+        if (object.sibling_index_ >= list.size() || list[object.sibling_index_] != &object) {
+            return false;
+        }
+        list[object.sibling_index_] = nullptr;
+        return true;
+    }
     static void close_gaps(std::vector<SceneObject*>& list);
     Component& attach(std::unique_ptr<Component> component, const ComponentKind& kind);
 

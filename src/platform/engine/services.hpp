@@ -11,17 +11,18 @@
 
 namespace sortie::engine {
 
+/// Reading the time never builds an engine: before one runs, time stands still at zero.
 struct Time {
-    static float scale() { return Engine::current().clock().scale; }
+    static float scale() { return Engine::current_clock().scale; }
     /// Negative or non-finite scales are refused with an error line.
     static void set_scale(float scale) { Engine::current().set_time_scale(scale); }
     /// Seconds of game time this frame (scaled).
-    static float delta() { return Engine::current().clock().scaled_delta; }
+    static float delta() { return Engine::current_clock().scaled_delta; }
     /// Seconds of real time this frame.
-    static float real_delta() { return Engine::current().clock().real_delta; }
-    static double now() { return Engine::current().clock().scaled_now; }
-    static double real_now() { return Engine::current().clock().real_now; }
-    static std::uint64_t frame() { return Engine::current().clock().frame; }
+    static float real_delta() { return Engine::current_clock().real_delta; }
+    static double now() { return Engine::current_clock().scaled_now; }
+    static double real_now() { return Engine::current_clock().real_now; }
+    static std::uint64_t frame() { return Engine::current_clock().frame; }
 };
 
 struct SceneLoader {

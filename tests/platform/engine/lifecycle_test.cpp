@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -216,6 +217,63 @@ TEST_F(LifecycleTest, ComponentsKeepAttachmentOrderWhateverIsRemoved) {
         EXPECT_EQ(take(), expected);
         engine().step();
     }
+}
+
+// Kinds that keep the do-nothing step or GUI pass never join those walks; every other way of
+// giving a kind its own (kept private, inherited, made from a scene file) still runs each frame.
+struct StepsPrivately : Component {
+    int steps = 0;
+
+  private:
+    void on_update() override { ++steps; }
+};
+struct DrawingBase : Component {
+    int passes = 0;
+
+  protected:
+    void on_gui(Gui& /*gui*/) override { ++passes; }
+};
+struct InheritsDrawing : DrawingBase {};
+struct DrawsPrivately : Component {
+    int passes = 0;
+
+  private:
+    void on_gui(Gui& /*gui*/) override { ++passes; }
+};
+struct StepAndDrawOverloads : Component {
+    int calls = 0;
+    void on_update(int /*times*/) { ++calls; }
+};
+
+TEST_F(LifecycleTest, EveryKindWithAStepOrPassOfItsOwnRunsItEachFrame) {
+    SceneObject& object = engine().create_object("Busy");
+    auto& steps = object.add_component<StepsPrivately>();
+    auto& inherits = object.add_component<InheritsDrawing>();
+    auto& draws = object.add_component<DrawsPrivately>();
+    auto& overloads = object.add_component<StepAndDrawOverloads>();
+    auto& journal = object.add_component<Journal>();
+    auto made_from_file = std::make_unique<StepsPrivately>();
+    auto& from_file = *made_from_file;
+    object.add_component(
+        std::move(made_from_file), "StepsPrivately",
+        +[]() -> std::unique_ptr<Component> { return std::make_unique<StepsPrivately>(); });
+    take();
+    engine().run_frames(3);
+    EXPECT_EQ(steps.steps, 3);
+    EXPECT_EQ(from_file.steps, 3);
+    EXPECT_EQ(inherits.passes, 3);
+    EXPECT_EQ(draws.passes, 3);
+    EXPECT_EQ(overloads.calls, 0);
+    EXPECT_EQ(take(), (Moments{"j:start", "j:update", "j:update", "j:update"}));
+
+    // Switched off and on, they step and draw again, in the order they came back.
+    journal.set_enabled(false);
+    draws.set_enabled(false);
+    journal.set_enabled(true);
+    draws.set_enabled(true);
+    engine().step();
+    EXPECT_EQ(draws.passes, 4);
+    EXPECT_EQ(take(), (Moments{"j:disable", "j:enable", "j:update"}));
 }
 
 TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {

@@ -185,6 +185,24 @@ TEST_F(TimingTest, DelayedCallsDieWithTheirComponentAndHoldAtScaleZero) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(TimingTest, TimeReadsFollowTheRunningEngineThroughAReset) {
+    Time::set_scale(0.5f);
+    engine().run_frames(6);
+    EXPECT_EQ(Time::frame(), 6U);
+    EXPECT_NEAR(Time::now(), 0.05, 1e-9);
+    EXPECT_NEAR(Time::real_now(), 0.1, 1e-9);
+
+    Engine& fresh = Engine::reset(EngineConfig{.fixed_step = 0.25});
+    EXPECT_EQ(Time::frame(), 0U);
+    EXPECT_EQ(Time::now(), 0.0);
+    EXPECT_EQ(Time::delta(), 0.0f);
+    EXPECT_EQ(Time::scale(), 1.0f);
+    fresh.step();
+    EXPECT_EQ(Time::frame(), 1U);
+    EXPECT_EQ(Time::delta(), 0.25f);
+    EXPECT_EQ(Time::real_delta(), 0.25f);
+}
+
 TEST_F(TimingTest, TimeScaleRefusesNegativeAndNonFiniteValues) {
     Time::set_scale(-1.0f);
     Time::set_scale(std::numeric_limits<float>::quiet_NaN());

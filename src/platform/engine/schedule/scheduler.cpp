@@ -116,6 +116,7 @@ void Scheduler::schedule(Component& owner, std::string_view key, double delay, d
             " refused: its delay and interval must be finite numbers of seconds");
         return;
     }
+    owner.had_work_ = true;
     OwnerWork& work = work_of(owner.id());
     const std::uint32_t slot = calls_.take();
     Call& record = calls_[slot];
@@ -248,7 +249,7 @@ bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
     return false;
 }
 
-void Scheduler::run_due_calls() {
+void Scheduler::run_due_calls_now() {
     const Clock& clock = engine_.clock();
     const double now = clock.scaled_now + kClockTolerance;
     // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
@@ -355,6 +356,7 @@ void Scheduler::start(Component& owner, Sequence sequence,
                                " cannot start a sequence while its object is inactive");
         return;
     }
+    owner.had_work_ = true;
     const std::uint32_t slot = take_slot(sequences_, free_sequences_);
     Running& record = *sequences_[slot];
     record.owner = owner.id();
@@ -446,7 +448,7 @@ bool Scheduler::wait_is_over(const WaitCondition& wait) const {
     return true;
 }
 
-void Scheduler::run_sequences() {
+void Scheduler::run_sequences_now() {
     const Clock& clock = engine_.clock();
     due_.clear();
     const auto take_due = [this](TimeQueue& queue, double now) {
@@ -459,6 +461,9 @@ void Scheduler::run_sequences() {
     take_due(real_waits_, clock.real_now);
     due_.insert(due_.end(), polled_.begin(), polled_.end());
     polled_.clear();
+    if (due_.empty()) {
+        return;
+    }
     // Sequences resume in the order they were started, whatever they wait for.
     const auto serial_of = [this](const Polled& entry) {
         const Running& record = *sequences_[entry.slot];
@@ -495,13 +500,9 @@ void Scheduler::run_sequences() {
         }
     }
     due_.clear();
-    drop_ended_sequences();
 }
 
-void Scheduler::drop_ended_sequences() {
-    if (ended_.empty()) {
-        return;
-    }
+void Scheduler::drop_ended_sequences_now() {
     const std::vector<std::uint32_t> ending = std::exchange(ended_, {});
     std::vector<Sequence::Handle> frames;
     std::vector<std::unique_ptr<detail::SequenceMaker>> makers;

@@ -48,12 +48,27 @@ class Scheduler {
     void start(Component& owner, Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
     void stop_sequences(ComponentId owner);
 
-    /// Frame phases.
-    void run_due_calls();
-    void run_sequences();
+    /// Frame phases. Inline, so a frame with nothing waiting pays a test for each and no call.
+    void run_due_calls() {
+        if (!call_queue_.empty()) {
+            run_due_calls_now();
+        } else {
+            stale_call_entries_ = 0;  // none can wait in an empty queue
+        }
+    }
+    void run_sequences() {
+        if (!scaled_waits_.empty() || !real_waits_.empty() || !polled_.empty()) {
+            run_sequences_now();
+        }
+        drop_ended_sequences();
+    }
     /// Takes ended sequences out before their frames go, since the locals' destructors may call
     /// back in and reach the scheduler.
-    void drop_ended_sequences();
+    void drop_ended_sequences() {
+        if (!ended_.empty()) {
+            drop_ended_sequences_now();
+        }
+    }
 
     /// Ends everything and refuses new work; for the engine's teardown. Returns false when there
     /// was nothing left to end.
@@ -104,6 +119,10 @@ class Scheduler {
         std::uint32_t slot = 0;
         std::uint32_t generation = 0;
     };
+
+    void run_due_calls_now();
+    void run_sequences_now();
+    void drop_ended_sequences_now();
 
     OwnerWork& work_of(ComponentId owner);
     /// Gives an owner's slot to a new owner, ending what the old one left behind.

@@ -5,11 +5,6 @@
 namespace sortie::engine {
 namespace {
 
-std::uint32_t next_generation(std::uint32_t generation) {
-    // Zero means "never set", so a wrapped counter skips it.
-    return generation == UINT32_MAX ? 1 : generation + 1;
-}
-
 // Gaps hold no pointers, so lists close them only once they pile up: a frame with a few objects
 // destroyed does not walk every sibling.
 bool piled_up(std::size_t gaps, std::size_t size) {
@@ -17,68 +12,6 @@ bool piled_up(std::size_t gaps, std::size_t size) {
 }
 
 }  // namespace
-
-ObjectId ObjectWorld::reserve_object_slot() {
-    if (!free_object_slots_.empty()) {
-        const std::uint32_t index = free_object_slots_.back();
-        free_object_slots_.pop_back();
-        return {index, object_slots_[index].generation};
-    }
-    object_slots_.push_back({});
-    return {static_cast<std::uint32_t>(object_slots_.size() - 1), object_slots_.back().generation};
-}
-
-SceneObject& ObjectWorld::settle(std::unique_ptr<SceneObject> object, SceneObject* parent) {
-    SceneObject& settled = *object;
-    object_slots_[settled.id_.index].object = std::move(object);
-    ++live_objects_;
-    if (parent != nullptr) {
-        settled.parent_ = parent;
-        SceneObject::join_siblings(parent->children_, settled);
-    } else {
-        SceneObject::join_siblings(roots_, settled);
-    }
-    return settled;
-}
-
-ComponentId ObjectWorld::register_component(Component& component) {
-    std::uint32_t index = 0;
-    if (!free_component_slots_.empty()) {
-        index = free_component_slots_.back();
-        free_component_slots_.pop_back();
-    } else {
-        component_slots_.push_back({});
-        index = static_cast<std::uint32_t>(component_slots_.size() - 1);
-    }
-    component_slots_[index].component = &component;
-    return {index, component_slots_[index].generation};
-}
-
-void ObjectWorld::bury(SceneObject& object) {
-    ObjectSlot& slot = object_slots_[object.id_.index];
-    slot.generation = next_generation(slot.generation);
-    object_graveyard_.push_back(std::move(slot.object));
-    --live_objects_;
-}
-
-void ObjectWorld::release(Component& component) {
-    ComponentSlot& slot = component_slots_[component.id_.index];
-    slot.generation = next_generation(slot.generation);
-    slot.component = nullptr;
-    freed_component_slots_.push_back(component.id_.index);
-}
-
-void ObjectWorld::leave_siblings(SceneObject& object, SceneObject* parent) {
-    // No list ever points at what the end of the frame frees.
-    if (parent != nullptr) {
-        if (SceneObject::leave_gap(parent->children_, object) &&
-            parent->destroyed_children_++ == 0) {
-            gapped_parents_.push_back(parent->id_);
-        }
-    } else if (SceneObject::leave_gap(roots_, object)) {
-        ++destroyed_roots_;
-    }
-}
 
 void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
     // Out of the old list without a gap: moving keeps the scene order of those left behind.

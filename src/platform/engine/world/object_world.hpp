@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/component.hpp"
@@ -22,11 +23,44 @@ class ObjectWorld {
     ObjectWorld(const ObjectWorld&) = delete;
     ObjectWorld& operator=(const ObjectWorld&) = delete;
 
+    // Making and destroying are inline: churn calls them for every object, from the engine's file.
+
     /// A free id for an object about to be made.
-    [[nodiscard]] ObjectId reserve_object_slot();
+    [[nodiscard]] ObjectId reserve_object_slot() {
+        if (!free_object_slots_.empty()) {
+            const std::uint32_t index = free_object_slots_.back();
+            free_object_slots_.pop_back();
+            return {index, object_slots_[index].generation};
+        }
+        object_slots_.push_back({});
+        return {static_cast<std::uint32_t>(object_slots_.size() - 1),
+                object_slots_.back().generation};
+    }
     /// Takes the object made for a reserved id and puts it last under `parent` (or the roots).
-    SceneObject& settle(std::unique_ptr<SceneObject> object, SceneObject* parent);
-    [[nodiscard]] ComponentId register_component(Component& component);
+    SceneObject& settle(std::unique_ptr<SceneObject> object, SceneObject* parent) {
+        SceneObject& settled = *object;
+        object_slots_[settled.id_.index].object = std::move(object);
+        ++live_objects_;
+        if (parent != nullptr) {
+            settled.parent_ = parent;
+            SceneObject::join_siblings(parent->children_, settled);
+        } else {
+            SceneObject::join_siblings(roots_, settled);
+        }
+        return settled;
+    }
+    [[nodiscard]] ComponentId register_component(Component& component) {
+        std::uint32_t index = 0;
+        if (!free_component_slots_.empty()) {
+            index = free_component_slots_.back();
+            free_component_slots_.pop_back();
+        } else {
+            component_slots_.push_back({});
+            index = static_cast<std::uint32_t>(component_slots_.size() - 1);
+        }
+        component_slots_[index].component = &component;
+        return {index, component_slots_[index].generation};
+    }
 
     /// nullptr for a null or stale id.
     [[nodiscard]] SceneObject* resolve(ObjectId id) const {
@@ -45,16 +79,36 @@ class ObjectWorld {
     }
 
     /// The object's id goes stale now; its memory lasts to the end of the frame.
-    void bury(SceneObject& object);
+    void bury(SceneObject& object) {
+        ObjectSlot& slot = object_slots_[object.id_.index];
+        slot.generation = next_generation(slot.generation);
+        object_graveyard_.push_back(std::move(slot.object));
+        --live_objects_;
+    }
     /// The component's id goes stale now; its slot is reused after the end of the frame.
-    void release(Component& component);
+    void release(Component& component) {
+        ComponentSlot& slot = component_slots_[component.id_.index];
+        slot.generation = next_generation(slot.generation);
+        slot.component = nullptr;
+        freed_component_slots_.push_back(component.id_.index);
+    }
     /// Memory of a component that left its object; freed at the end of the frame.
     void bury(std::unique_ptr<Component> component) {
         component_graveyard_.push_back(std::move(component));
     }
 
     /// A destroyed object leaves a gap among its siblings, closed once gaps pile up.
-    void leave_siblings(SceneObject& object, SceneObject* parent);
+    void leave_siblings(SceneObject& object, SceneObject* parent) {
+        // No list ever points at what the end of the frame frees.
+        if (parent != nullptr) {
+            if (SceneObject::leave_gap(parent->children_, object) &&
+                parent->destroyed_children_++ == 0) {
+                gapped_parents_.push_back(parent->id_);
+            }
+        } else if (SceneObject::leave_gap(roots_, object)) {
+            ++destroyed_roots_;
+        }
+    }
     /// Moves a live object to the end of `parent`'s children (or the roots), keeping the order of
     /// those left behind.
     void move_under(SceneObject& object, SceneObject* parent);
@@ -90,6 +144,11 @@ class ObjectWorld {
     [[nodiscard]] Remains take_everything();
 
   private:
+    static std::uint32_t next_generation(std::uint32_t generation) {
+        // Zero means "never set", so a wrapped counter skips it.
+        return generation == UINT32_MAX ? 1 : generation + 1;
+    }
+
     struct ObjectSlot {
         std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
