@@ -156,25 +156,24 @@ void Engine::set_time_scale(float scale) {
 
 // ---- Objects and components
 
-SceneObject& Engine::inert_object(std::string name) {
-    SceneObject& object = create_object(std::move(name));
+SceneObject& Engine::inert_object(std::string_view name) {
+    SceneObject& object = create_object(name);
     destroy(object);
     return object;
 }
 
-SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
+SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
     if (parent != nullptr && parent->destroyed_) {
         services_.logger.error(in_quotes(name) + " cannot be created under " +
                                in_quotes(parent->path()) + ": that object has been destroyed");
-        return inert_object(std::move(name));
+        return inert_object(name);
     }
     const ObjectId id = world_.reserve_object_slot();
-    return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, std::move(name))),
-                         parent);
+    return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, name)), parent);
 }
 
-SceneObject& Engine::create_template(std::string name) {
-    SceneObject& root = create_object(std::move(name));
+SceneObject& Engine::create_template(std::string_view name) {
+    SceneObject& root = create_object(name);
     root.template_root_ = true;
     return root;
 }
@@ -432,10 +431,14 @@ void Engine::destroy(Component& component) {
 }
 
 void Engine::close_all_holes(ComponentList& list, ListSlot slot) {
-    std::erase(list.entries, nullptr);
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        list.entries[i]->*slot = static_cast<std::uint32_t>(i);
+    std::size_t kept = 0;
+    for (Component* component : list.entries) {
+        if (component != nullptr) {
+            component->*slot = static_cast<std::uint32_t>(kept);
+            list.entries[kept++] = component;
+        }
     }
+    list.entries.resize(kept);
     list.holes = 0;
 }
 

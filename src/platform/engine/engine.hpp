@@ -72,9 +72,10 @@ class Engine {
     static bool register_class_wide_reset(std::function<void()> reset);
 
     // Objects.
-    SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+    /// The name is copied into the object.
+    SceneObject& create_object(std::string_view name, SceneObject* parent = nullptr);
     /// A template root: never runs, never found by searches; instantiate() makes live copies of it.
-    SceneObject& create_template(std::string name);
+    SceneObject& create_template(std::string_view name);
     /// Copies an object and everything below it. References inside the copied tree point at the
     /// copies.
     SceneObject& instantiate(const SceneObject& original, Vec3 position, Quat rotation,
@@ -269,10 +270,11 @@ class Engine {
     void tear_down();
     /// An object that is already destroyed, handed back where a refused request must still return
     /// one.
-    SceneObject& inert_object(std::string name);
+    SceneObject& inert_object(std::string_view name);
 
     // Frame phases, in the order step() runs them.
     void advance_clocks(double real_seconds);
+    [[gnu::cold]] void refuse_frame_length(double real_seconds);
     void run_main_thread_queue();
     void run_first_runs();
     void run_frame_steps();

@@ -54,11 +54,15 @@ void Engine::run_for(double real_seconds) {
     }
 }
 
+void Engine::refuse_frame_length(double real_seconds) {
+    services_.logger.error(
+        "Frame length " + std::to_string(real_seconds) +
+        " refused: it must be a finite number of seconds; the frame counts as 0");
+}
+
 void Engine::advance_clocks(double real_seconds) {
-    if (!std::isfinite(real_seconds)) {
-        services_.logger.error(
-            "Frame length " + std::to_string(real_seconds) +
-            " refused: it must be a finite number of seconds; the frame counts as 0");
+    if (!std::isfinite(real_seconds)) [[unlikely]] {
+        refuse_frame_length(real_seconds);
         real_seconds = 0.0;
     }
     const double real = real_seconds > 0.0 ? real_seconds : 0.0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/engine/engine.hpp"
@@ -39,19 +40,29 @@ const ComponentKind& lasting_kind(std::string_view name,
     return kinds.try_emplace(key, ComponentKind{name, make_blank}).first->second;
 }
 
+const std::string& shared_tag(std::string_view tag) {
+    // Nodes never move, so an object may keep a pointer to its tag for good.
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> tags;
+    const std::lock_guard lock(mutex);
+    const auto found = tags.find(tag);
+    return found != tags.end() ? *found : *tags.emplace(tag).first;
+}
+
+const std::string& untagged() {
+    static const std::string& tag = shared_tag("Untagged");
+    return tag;
+}
+
 }  // namespace detail
 
 OwnedComponents::~OwnedComponents() {
-    for (Item& item : inline_) {
-        item.reset();
+    for (std::size_t i = 0; i < inline_count_; ++i) {
+        inline_[i].reset();
     }
 }
 
-void OwnedComponents::push_back(Item item) {
-    if (spilled_.empty() && inline_count_ < kInline) {
-        inline_[inline_count_++] = std::move(item);
-        return;
-    }
+void OwnedComponents::spill(Item item) {
     if (spilled_.empty()) {
         spilled_.reserve(kInline * 2);
         for (std::size_t i = 0; i < inline_count_; ++i) {
@@ -86,8 +97,8 @@ OwnedComponents::Item OwnedComponents::take(const Component& component) {
     return nullptr;
 }
 
-SceneObject::SceneObject(Engine& engine, ObjectId id, std::string name)
-    : engine_(engine), id_(id), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(Engine& engine, ObjectId id, std::string_view name)
+    : engine_(engine), id_(id), name_(name), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 

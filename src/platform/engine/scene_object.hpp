@@ -41,6 +41,10 @@ const ComponentKind& kind_of() {
     return kind;
 }
 
+/// The one copy of a tag, kept for the whole process.
+const std::string& shared_tag(std::string_view tag);
+const std::string& untagged();
+
 /// One record per (name, maker) pair for the whole process, so components made from scene files
 /// share theirs as template-made ones do. The name must outlive the process's components.
 const ComponentKind& lasting_kind(std::string_view name,
@@ -70,12 +74,20 @@ class OwnedComponents {
     [[nodiscard]] auto begin() const { return items().begin(); }
     [[nodiscard]] auto end() const { return items().end(); }
 
-    void push_back(Item item);
+    void push_back(Item item) {
+        if (spilled_.empty() && inline_count_ < kInline) {
+            inline_[inline_count_++] = std::move(item);
+            return;
+        }
+        spill(std::move(item));
+    }
     /// Takes the component out, keeping the others in order; null when it is not here.
     Item take(const Component& component);
 
   private:
     static constexpr std::size_t kInline = 2;
+
+    void spill(Item item);
 
     std::array<Item, kInline> inline_{};
     std::size_t inline_count_ = 0;
@@ -99,9 +111,12 @@ class SceneObject {
 
     [[nodiscard]] const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
-    [[nodiscard]] const std::string& tag() const { return tag_; }
-    void set_tag(std::string tag) { tag_ = std::move(tag); }
-    [[nodiscard]] bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+    /// "Untagged" until set.
+    [[nodiscard]] const std::string& tag() const {
+        return tag_ != nullptr ? *tag_ : detail::untagged();
+    }
+    void set_tag(std::string_view tag) { tag_ = &detail::shared_tag(tag); }
+    [[nodiscard]] bool compare_tag(std::string_view tag) const { return this->tag() == tag; }
 
     [[nodiscard]] bool active_self() const { return active_self_; }
     [[nodiscard]] bool active_in_hierarchy() const {
@@ -214,7 +229,7 @@ class SceneObject {
     friend class Engine;
     friend class ObjectWorld;
 
-    SceneObject(Engine& engine, ObjectId id, std::string name);
+    SceneObject(Engine& engine, ObjectId id, std::string_view name);
     void close_gaps() const;
     /// Appends to a sibling list (children or roots), noting the place for O(1) removal.
     static void join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
@@ -246,7 +261,9 @@ class SceneObject {
     mutable std::vector<SceneObject*> children_;
     mutable std::size_t destroyed_children_ = 0;
     std::string name_;
-    std::string tag_ = "Untagged";
+    /// Tags are few and shared by many objects, so each object points at the one copy of its tag;
+    /// null is "Untagged", so making an object builds no tag.
+    const std::string* tag_ = nullptr;
     Transform transform_;
 };
 

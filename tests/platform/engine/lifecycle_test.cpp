@@ -345,6 +345,26 @@ TEST_F(LifecycleTest, SearchesSeeActiveObjectsInSceneOrderAndSkipTemplates) {
     EXPECT_EQ(canvas.find_child("Nope/Panel"), nullptr);
 }
 
+TEST_F(LifecycleTest, TagsAreUntaggedUntilSetAndCopiesKeepTheirOwn) {
+    SceneObject& plain = engine().create_object("Plain");
+    EXPECT_EQ(plain.tag(), "Untagged");
+    EXPECT_TRUE(plain.compare_tag("Untagged"));
+    SceneObject& scout = engine().create_template("Scout");
+    scout.set_tag(std::string("Ene") + "my");  // from a temporary that is gone at once
+    SceneObject& first = engine().instantiate(scout, nullptr);
+    SceneObject& second = engine().instantiate(scout, nullptr);
+    EXPECT_EQ(first.tag(), "Enemy");
+    second.set_tag("Boss");
+    EXPECT_EQ(first.tag(), "Enemy") << "retagging one copy leaves the others";
+    EXPECT_EQ(scout.tag(), "Enemy");
+    EXPECT_EQ(engine().find_all_with_tag("Enemy"), (std::vector<SceneObject*>{&first}));
+    EXPECT_EQ(engine().find_with_tag("Boss"), &second);
+    EXPECT_EQ(engine().find_with_tag("Untagged"), &plain);
+    second.set_tag("Untagged");
+    EXPECT_TRUE(second.compare_tag("Untagged"));
+    EXPECT_EQ(engine().find_all_with_tag("Untagged"), (std::vector<SceneObject*>{&plain, &second}));
+}
+
 TEST_F(LifecycleTest, CopyOfATemplateRunsAtItsPlaceAndPointsAtItsOwnParts) {
     SceneObject& world = engine().create_object("World");
     SceneObject& enemy = engine().create_template("Enemy");

@@ -77,9 +77,13 @@ void ObjectWorld::reclaim() {
         object_graveyard_.swap(freeing);  // keeps its room for the next frame
     }
     component_graveyard_.clear();
-    free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
-                                 freed_component_slots_.end());
-    freed_component_slots_.clear();
+    if (free_component_slots_.empty()) {
+        free_component_slots_.swap(freed_component_slots_);  // as steady churn leaves it
+    } else {
+        free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
+                                     freed_component_slots_.end());
+        freed_component_slots_.clear();
+    }
 }
 
 ObjectWorld::Remains ObjectWorld::take_everything() {
@@ -158,7 +162,7 @@ SceneObject* ObjectWorld::find(std::string_view name_or_path) const {
 SceneObject* ObjectWorld::find_with_tag(std::string_view tag) const {
     SceneObject* found = nullptr;
     for_each_object(false, [&](SceneObject& object) {
-        if (object.tag_ == tag) {
+        if (object.compare_tag(tag)) {
             found = &object;
         }
         return found == nullptr;
@@ -169,7 +173,7 @@ SceneObject* ObjectWorld::find_with_tag(std::string_view tag) const {
 std::vector<SceneObject*> ObjectWorld::find_all_with_tag(std::string_view tag) const {
     std::vector<SceneObject*> found;
     for_each_object(false, [&](SceneObject& object) {
-        if (object.tag_ == tag) {
+        if (object.compare_tag(tag)) {
             found.push_back(&object);
         }
         return true;
