@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace sortie::engine {
+
+/// Blocks of up to kLargestPooled bytes in size classes of kGrain, cut from slabs that are never
+/// given back until the slabs themselves go.
+struct BlockSizes {
+    static constexpr std::size_t kGrain = 16;  // the default new alignment
+    static constexpr std::size_t kLargestPooled = 512;
+    static constexpr std::size_t kClasses = kLargestPooled / kGrain;
+    static constexpr std::size_t kSlabBytes = 64 * 1024;
+    static constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
+
+    static constexpr std::size_t class_of(std::size_t size) {
+        return (size + kGrain - 1) / kGrain - 1;
+    }
+    static constexpr std::size_t block_size_of(std::size_t size_class) {
+        return (size_class + 1) * kGrain;
+    }
+};
+
+/// Every slab carved, kept until this goes. Slabs are cut from 2 MiB chunks on a 2 MiB boundary
+/// that the kernel is asked to back with huge pages: a big world's components and objects lie
+/// scattered over tens of megabytes, and with small pages nearly every step to one of them would
+/// also miss the processor's address translation cache. Slabs start on a 64 KiB boundary, so a
+/// block of 16, 32 or 64 bytes never straddles two cache lines. Safe to share between threads.
+class BlockSlabs {
+  public:
+    std::byte* carve();
+
+  private:
+    struct FreeChunk {
+        void operator()(std::byte* chunk) const noexcept;
+    };
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::byte, FreeChunk>> chunks_;
+    std::byte* next_ = nullptr;
+    std::byte* chunk_end_ = nullptr;
+};
+
+/// Free blocks by size class, threaded through the blocks themselves. One thread's: it takes no
+/// lock, and builds with no code run, so it can live in a `constinit thread_local`.
+class BlockLists {
+  public:
+    /// A block of at least `size` bytes (1 to kLargestPooled); carves another slab when its class
+    /// has none free, and then hands that slab's blocks out in address order.
+    void* take(std::size_t size, BlockSlabs& slabs) {
+        const std::size_t size_class = BlockSizes::class_of(size);
+        FreeBlock*& head = heads_[size_class];
+        if (head == nullptr) [[unlikely]] {
+            refill(size_class, slabs);
+        }
+        FreeBlock* block = head;
+        head = block->next;
+        return block;
+    }
+    /// Takes back a block that `take` gave out for the same size; it is the next one handed out.
+    void give_back(void* block, std::size_t size) noexcept {
+        FreeBlock*& head = heads_[BlockSizes::class_of(size)];
+        head = ::new (block) FreeBlock{head};
+    }
+
+  private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    void refill(std::size_t size_class, BlockSlabs& slabs);
+
+    std::array<FreeBlock*, BlockSizes::kClasses> heads_{};
+};
+
+}  // namespace sortie::engine

@@ -1,0 +1,88 @@
+#include "platform/engine/world/block_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace sortie::engine {
+namespace {
+
+std::uintptr_t address(const void* block) {
+    return reinterpret_cast<std::uintptr_t>(block);
+}
+
+// Three slabs' worth of every size class: blocks are aligned, small ones keep to one cache line,
+// none overlaps another, and every byte of each can be written without touching a neighbour.
+TEST(BlockPool, EverySizeClassGivesAlignedBlocksThatNeverOverlap) {
+    BlockSlabs slabs;
+    BlockLists lists;
+    for (std::size_t size_class = 0; size_class < BlockSizes::kClasses; ++size_class) {
+        const std::size_t size = BlockSizes::block_size_of(size_class);
+        const std::size_t count = 3 * (BlockSizes::kSlabBytes / size);
+        std::vector<std::pair<std::uintptr_t, std::byte*>> blocks;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* block =
+                static_cast<std::byte*>(lists.take(size - (i % BlockSizes::kGrain), slabs));
+            ASSERT_EQ(address(block) % BlockSizes::kGrain, 0U) << size;
+            if (size <= 64 && 64 % size == 0) {
+                ASSERT_EQ(address(block) / 64, (address(block) + size - 1) / 64) << size;
+            }
+            std::memset(block, static_cast<int>(i % 251), size);
+            blocks.emplace_back(address(block), block);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+            ASSERT_LE(blocks[i].first + size, blocks[i + 1].first) << size;
+        }
+        for (const auto& [at, block] : blocks) {
+            lists.give_back(block, size);
+        }
+    }
+}
+
+TEST(BlockPool, HandsOutAFreshSlabInAddressOrderAndReusesTheLastFreedFirst) {
+    BlockSlabs slabs;
+    BlockLists lists;
+    std::vector<void*> taken;
+    for (int i = 0; i < 100; ++i) {
+        taken.push_back(lists.take(64, slabs));
+    }
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+        EXPECT_EQ(address(taken[i]), address(taken[i - 1]) + 64);
+    }
+    EXPECT_EQ(address(taken.front()) % BlockSizes::kSlabBytes, 0U);
+    lists.give_back(taken[40], 64);
+    lists.give_back(taken[7], 64);
+    EXPECT_EQ(lists.take(64, slabs), taken[7]);
+    EXPECT_EQ(lists.take(64, slabs), taken[40]);
+    EXPECT_EQ(address(lists.take(64, slabs)), address(taken.back()) + 64);
+}
+
+// Slabs are cut from 2 MiB chunks: consecutive within one, and a new chunk once one is used up.
+TEST(BlockPool, SlabsComeFromAlignedChunks) {
+    BlockSlabs slabs;
+    constexpr std::size_t kPerChunk = BlockSizes::kChunkBytes / BlockSizes::kSlabBytes;
+    std::vector<std::byte*> carved;
+    for (std::size_t i = 0; i < 2 * kPerChunk + 1; ++i) {
+        carved.push_back(slabs.carve());
+    }
+    for (std::size_t i = 0; i < carved.size(); ++i) {
+        EXPECT_EQ(address(carved[i]) % BlockSizes::kSlabBytes, 0U);
+        if (i % kPerChunk == 0) {
+            EXPECT_EQ(address(carved[i]) % BlockSizes::kChunkBytes, 0U) << i;
+        } else {
+            EXPECT_EQ(carved[i], carved[i - 1] + BlockSizes::kSlabBytes) << i;
+        }
+    }
+    // Every byte of every slab is ours to write.
+    for (std::byte* slab : carved) {
+        std::memset(slab, 0x5A, BlockSizes::kSlabBytes);
+    }
+}
+
+}  // namespace
+}  // namespace sortie::engine
