@@ -33,25 +33,17 @@ void ObjectWorld::close_root_gaps() const {
     destroyed_roots_ = 0;
 }
 
-void ObjectWorld::reclaim() {
-    if (object_graveyard_.empty() && component_graveyard_.empty() &&
-        freed_component_slots_.empty() && gapped_parents_.empty() && destroyed_roots_ == 0) {
-        return;
-    }
+void ObjectWorld::reclaim_now() {
     if (destroyed_roots_ > 0 && piled_up(destroyed_roots_, roots_.size())) {
         close_root_gaps();
     }
-    std::erase_if(gapped_parents_, [&](ObjectId id) {
-        const SceneObject* parent = resolve(id);
-        if (parent == nullptr || parent->destroyed_children_ == 0) {
-            return true;
-        }
-        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
-            (void)parent->children();
-            return true;
-        }
-        return false;
-    });
+    if (!gapped_parents_.empty()) {
+        close_piled_up_child_gaps();
+    }
+    if (object_graveyard_.empty() && component_graveyard_.empty() &&
+        freed_component_slots_.empty()) {
+        return;
+    }
     // Taken out first: a destructor that buries something leaves it for the next frame.
     std::vector<std::unique_ptr<SceneObject>> freeing;
     freeing.swap(object_graveyard_);
@@ -84,6 +76,20 @@ void ObjectWorld::reclaim() {
                                      freed_component_slots_.end());
         freed_component_slots_.clear();
     }
+}
+
+void ObjectWorld::close_piled_up_child_gaps() {
+    std::erase_if(gapped_parents_, [&](ObjectId id) {
+        const SceneObject* parent = resolve(id);
+        if (parent == nullptr || parent->destroyed_children_ == 0) {
+            return true;
+        }
+        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
+            (void)parent->children();
+            return true;
+        }
+        return false;
+    });
 }
 
 ObjectWorld::Remains ObjectWorld::take_everything() {

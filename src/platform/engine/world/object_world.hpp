@@ -129,7 +129,14 @@ class ObjectWorld {
     [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
 
     /// End of the frame: closes piled-up gaps, frees what was destroyed and recycles its slots.
-    void reclaim();
+    /// Gaps may wait for many frames before they pile up; only a frame that destroyed something
+    /// pays for freeing.
+    void reclaim() {
+        if (destroyed_roots_ > 0 || !gapped_parents_.empty() || !object_graveyard_.empty() ||
+            !component_graveyard_.empty() || !freed_component_slots_.empty()) {
+            reclaim_now();
+        }
+    }
 
     /// What teardown takes out of the world in one round: every id is stale before any of it is
     /// freed, so a destructor that follows a handle finds nothing.
@@ -159,6 +166,8 @@ class ObjectWorld {
     };
 
     void close_root_gaps() const;
+    void reclaim_now();
+    void close_piled_up_child_gaps();
 
     std::vector<ObjectSlot> object_slots_;
     std::vector<std::uint32_t> free_object_slots_;
