@@ -31,17 +31,21 @@ template <class T>
 struct MomentsOf;
 }  // namespace detail
 
+/// Whether a kind gives the frame step and the GUI pass bodies of its own. False only when it is
+/// known to keep the do-nothing ones, so its components never join those walks. When unsure, true:
+/// a component that does nothing there then leaves the walk after its first call.
+struct OwnMoments {
+    bool update = true;
+    bool gui = true;
+};
+
 /// What every component of one kind shares: the name scene files and log lines use, how to make a
 /// blank one for copies, and whether it steps and draws at all. Kept once per kind, so a component
 /// holds one pointer to it.
 struct ComponentKind {
     std::string_view name;
     std::unique_ptr<Component> (*make_blank)() = nullptr;
-    /// False only when the kind is known to keep the do-nothing frame step or GUI pass, so its
-    /// components never join those walks. When unsure, true: a component that does nothing there
-    /// then leaves the walk after its first call.
-    bool own_update = true;
-    bool own_gui = true;
+    OwnMoments own;
 };
 
 /// A contact between two objects' colliders, as seen from one of them.
@@ -168,13 +172,15 @@ namespace detail {
 /// override kept private) counts as its own.
 template <class T>
 struct MomentsOf {
-    static constexpr bool own_update = !requires {
-        requires std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
-    };
-    static constexpr bool own_gui = !requires {
-        requires std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>;
-    };
-};
+    static constexpr OwnMoments value{
+        .update =
+            !requires {requires std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
+}, .gui = !requires {
+    requires std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>;
+}
+,
+};  // namespace detail
+};  // namespace sortie::engine
 
 }  // namespace detail
 

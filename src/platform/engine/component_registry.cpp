@@ -27,11 +27,11 @@ std::string_view lasting_type_name(std::string_view name) {
 
 }  // namespace
 
-void ComponentRegistry::add(std::string name, Factory factory) {
+void ComponentRegistry::add(std::string name, Factory factory, OwnMoments own) {
     if (factory == nullptr) {
         throw std::invalid_argument("component type \"" + name + "\" needs a factory");
     }
-    factories_.insert_or_assign(std::move(name), factory);
+    factories_.insert_or_assign(std::move(name), Entry{factory, own});
 }
 
 bool ComponentRegistry::contains(std::string_view name) const {
@@ -41,7 +41,7 @@ bool ComponentRegistry::contains(std::string_view name) const {
 std::vector<std::string> ComponentRegistry::names() const {
     std::vector<std::string> all;
     all.reserve(factories_.size());
-    for (const auto& [name, factory] : factories_) {
+    for (const auto& [name, entry] : factories_) {
         all.push_back(name);
     }
     return all;
@@ -52,7 +52,8 @@ Component& ComponentRegistry::add_to(SceneObject& object, std::string_view name)
     if (it == factories_.end()) {
         throw std::invalid_argument("no component type named \"" + std::string(name) + "\"");
     }
-    return object.add_component(it->second(), lasting_type_name(name), it->second);
+    const Entry& entry = it->second;
+    return object.add_component(entry.factory(), lasting_type_name(name), entry.factory, entry.own);
 }
 
 void register_engine_components(ComponentRegistry& registry) {

@@ -21,10 +21,12 @@ class ComponentRegistry {
     void add() {
         add(
             std::string(T::kTypeName),
-            +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
+            +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+            detail::MomentsOf<T>::value);
     }
-    /// Registers (or replaces) a kind. Throws std::invalid_argument for a null factory.
-    void add(std::string name, Factory factory);
+    /// Registers (or replaces) a kind. Throws std::invalid_argument for a null factory. `own`
+    /// says which per-frame moments the kind has bodies for; by default it is assumed to have both.
+    void add(std::string name, Factory factory, OwnMoments own = {});
 
     [[nodiscard]] bool contains(std::string_view name) const;
     /// Every registered name, sorted.
@@ -34,7 +36,11 @@ class ComponentRegistry {
     Component& add_to(SceneObject& object, std::string_view name) const;
 
   private:
-    std::map<std::string, Factory, std::less<>> factories_;
+    struct Entry {
+        Factory factory;
+        OwnMoments own;
+    };
+    std::map<std::string, Entry, std::less<>> factories_;
 };
 
 /// Adds every component kind the engine itself provides: audio, physics and UI.

@@ -192,10 +192,10 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
     }
     attached.id_ = world_.register_component(attached);
     attached.is_collider_ = attached.as_collider() != nullptr;
-    if (!attached.kind_->own_update) {
+    if (!attached.kind_->own.update) {
         attached.update_slot_ = Component::kNeverSlot;
     }
-    if (!attached.kind_->own_gui) {
+    if (!attached.kind_->own.gui) {
         attached.gui_slot_ = Component::kNeverSlot;
     }
     object.components_.push_back(std::move(component));

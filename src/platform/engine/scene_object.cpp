@@ -30,14 +30,14 @@ std::string demangled_type_name(const std::type_info& type) {
     return name;
 }
 
-const ComponentKind& lasting_kind(std::string_view name,
-                                  std::unique_ptr<Component> (*make_blank)()) {
+const ComponentKind& lasting_kind(std::string_view name, std::unique_ptr<Component> (*make_blank)(),
+                                  OwnMoments own) {
     // Nodes never move, so a component may keep a pointer to its kind for good.
     static std::mutex mutex;
     static std::map<std::pair<std::string_view, std::uintptr_t>, ComponentKind> kinds;
     const std::lock_guard lock(mutex);
     const auto key = std::pair{name, reinterpret_cast<std::uintptr_t>(make_blank)};
-    return kinds.try_emplace(key, ComponentKind{name, make_blank}).first->second;
+    return kinds.try_emplace(key, ComponentKind{name, make_blank, own}).first->second;
 }
 
 const std::string& shared_tag(std::string_view tag) {
@@ -198,8 +198,8 @@ bool SceneObject::kept_across_loads() const {
 
 Component& SceneObject::add_component(std::unique_ptr<Component> component,
                                       std::string_view type_name,
-                                      std::unique_ptr<Component> (*make_blank)()) {
-    return attach(std::move(component), detail::lasting_kind(type_name, make_blank));
+                                      std::unique_ptr<Component> (*make_blank)(), OwnMoments own) {
+    return attach(std::move(component), detail::lasting_kind(type_name, make_blank, own));
 }
 
 Component& SceneObject::attach(std::unique_ptr<Component> component, const ComponentKind& kind) {

@@ -36,8 +36,7 @@ template <class T>
 const ComponentKind& kind_of() {
     static const ComponentKind kind{
         component_type_name<T>(),
-        +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
-        MomentsOf<T>::own_update, MomentsOf<T>::own_gui};
+        +[]() -> std::unique_ptr<Component> { return std::make_unique<T>(); }, MomentsOf<T>::value};
     return kind;
 }
 
@@ -46,9 +45,10 @@ const std::string& shared_tag(std::string_view tag);
 const std::string& untagged();
 
 /// One record per (name, maker) pair for the whole process, so components made from scene files
-/// share theirs as template-made ones do. The name must outlive the process's components.
-const ComponentKind& lasting_kind(std::string_view name,
-                                  std::unique_ptr<Component> (*make_blank)());
+/// share theirs as template-made ones do. The name must outlive the process's components. The
+/// first request for a pair settles its moments.
+const ComponentKind& lasting_kind(std::string_view name, std::unique_ptr<Component> (*make_blank)(),
+                                  OwnMoments own);
 }  // namespace detail
 
 /// The components an object owns, in attachment order. The first few sit inside the object, so
@@ -170,8 +170,9 @@ class SceneObject {
     }
     /// Adds a component made elsewhere (scene files); `make_blank` builds another of the same kind
     /// for copies.
+    /// `own` says which per-frame moments the kind has bodies for, when the maker knows.
     Component& add_component(std::unique_ptr<Component> component, std::string_view type_name,
-                             std::unique_ptr<Component> (*make_blank)());
+                             std::unique_ptr<Component> (*make_blank)(), OwnMoments own = {});
 
     template <class T>
     [[nodiscard]] T* get_component() const {

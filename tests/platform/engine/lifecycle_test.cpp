@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fresh_engine.hpp"
+#include "platform/engine/component_registry.hpp"
 #include "platform/engine/errors.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/services.hpp"
@@ -222,6 +223,7 @@ TEST_F(LifecycleTest, ComponentsKeepAttachmentOrderWhateverIsRemoved) {
 // Kinds that keep the do-nothing step or GUI pass never join those walks; every other way of
 // giving a kind its own (kept private, inherited, made from a scene file) still runs each frame.
 struct StepsPrivately : Component {
+    static constexpr std::string_view kTypeName = "StepsPrivately";
     int steps = 0;
 
   private:
@@ -235,6 +237,7 @@ struct DrawingBase : Component {
 };
 struct InheritsDrawing : DrawingBase {};
 struct DrawsPrivately : Component {
+    static constexpr std::string_view kTypeName = "DrawsPrivately";
     int passes = 0;
 
   private:
@@ -252,15 +255,23 @@ TEST_F(LifecycleTest, EveryKindWithAStepOrPassOfItsOwnRunsItEachFrame) {
     auto& draws = object.add_component<DrawsPrivately>();
     auto& overloads = object.add_component<StepAndDrawOverloads>();
     auto& journal = object.add_component<Journal>();
-    auto made_from_file = std::make_unique<StepsPrivately>();
-    auto& from_file = *made_from_file;
+    // As scene files make them: by name, and with nothing known of the kind.
+    ComponentRegistry registry;
+    registry.add<StepsPrivately>();
+    registry.add<DrawsPrivately>();
+    auto& named_steps = static_cast<StepsPrivately&>(registry.add_to(object, "StepsPrivately"));
+    auto& named_draws = static_cast<DrawsPrivately&>(registry.add_to(object, "DrawsPrivately"));
+    auto unknown = std::make_unique<StepsPrivately>();
+    auto& unknown_steps = *unknown;
     object.add_component(
-        std::move(made_from_file), "StepsPrivately",
+        std::move(unknown), "Unknown",
         +[]() -> std::unique_ptr<Component> { return std::make_unique<StepsPrivately>(); });
     take();
     engine().run_frames(3);
     EXPECT_EQ(steps.steps, 3);
-    EXPECT_EQ(from_file.steps, 3);
+    EXPECT_EQ(named_steps.steps, 3);
+    EXPECT_EQ(named_draws.passes, 3);
+    EXPECT_EQ(unknown_steps.steps, 3);
     EXPECT_EQ(inherits.passes, 3);
     EXPECT_EQ(draws.passes, 3);
     EXPECT_EQ(overloads.calls, 0);
