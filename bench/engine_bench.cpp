@@ -211,14 +211,25 @@ struct Picker {
     }
 };
 
-// 1 % of the objects replaced every frame, then the frame: the baseline the churn goal is measured
-// against, with nothing but a name and the behaviour per object.
-void BM_HandWrittenChurn(benchmark::State& state) {
+HandEntity make_hand_entity() {
+    return {"Spinner", sortie::bench::make_hand_spinner()};
+}
+Base& behaviour_of(const HandEntity& entity) {
+    return *entity.behaviour;
+}
+Base& behaviour_of(const SpacedEntity& spaced) {
+    return *spaced.entity.behaviour;
+}
+
+/// 1 % of the objects replaced every frame, then the frame, as a game without the engine would.
+template <class Make>
+void hand_written_churn(benchmark::State& state, Make make) {
+    using Entity = decltype(make());
     const int n = static_cast<int>(state.range(0));
     const int churn = std::max(1, n / 100);
-    std::vector<HandEntity> entities;
+    std::vector<Entity> entities;
     for (int i = 0; i < n; ++i) {
-        entities.push_back({"Spinner", sortie::bench::make_hand_spinner()});
+        entities.push_back(make());
     }
     Picker picker;
     for (auto _ : state) {
@@ -228,14 +239,20 @@ void BM_HandWrittenChurn(benchmark::State& state) {
             entities.pop_back();
         }
         for (int i = 0; i < churn; ++i) {
-            entities.push_back({"Spinner", sortie::bench::make_hand_spinner()});
+            entities.push_back(make());
         }
-        for (const HandEntity& entity : entities) {
-            entity.behaviour->update(kFrame);
+        for (const Entity& entity : entities) {
+            behaviour_of(entity).update(kFrame);
         }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * churn);
+}
+
+// The baseline the churn goal is measured against: nothing but a name and the behaviour per
+// object.
+void BM_HandWrittenChurn(benchmark::State& state) {
+    hand_written_churn(state, [] { return make_hand_entity(); });
 }
 BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
 
@@ -243,28 +260,7 @@ BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
 // the one above, it tells what churn itself costs from what the engine's bigger objects cost once
 // they outgrow the processor's caches.
 void BM_HandWrittenChurnWithEngineBytes(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int churn = std::max(1, n / 100);
-    std::vector<SpacedEntity> entities;
-    for (int i = 0; i < n; ++i) {
-        entities.push_back(SpacedEntity::make());
-    }
-    Picker picker;
-    for (auto _ : state) {
-        for (int i = 0; i < churn; ++i) {
-            const std::size_t gone = picker.next(entities.size());
-            std::swap(entities[gone], entities.back());
-            entities.pop_back();
-        }
-        for (int i = 0; i < churn; ++i) {
-            entities.push_back(SpacedEntity::make());
-        }
-        for (const SpacedEntity& spaced : entities) {
-            spaced.entity.behaviour->update(kFrame);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * churn);
+    hand_written_churn(state, [] { return SpacedEntity::make(); });
 }
 BENCHMARK(BM_HandWrittenChurnWithEngineBytes)->Apply(sizes);
 
