@@ -5,10 +5,12 @@
 namespace sortie::engine {
 namespace {
 
-// Gaps hold no pointers, so lists close them only once they pile up: a frame with a few objects
-// destroyed does not walk every sibling.
+// Gaps hold no pointers and cost only searches, never a frame, while closing them writes a new
+// place into every object after the first gap: in a big world that is a cache miss an object. So
+// the end of the frame closes them only once three in four places are gaps (a list asked for
+// closes its own at once).
 bool piled_up(std::size_t gaps, std::size_t size) {
-    return gaps * 4 >= size;
+    return gaps * 4 >= size * 3;
 }
 
 }  // namespace
