@@ -243,6 +243,12 @@ class Engine {
     struct ComponentList {
         std::vector<Component*> entries;
         std::size_t holes = 0;
+        /// While a walk closes the holes, the entries below this are closed up; a component
+        /// leaving above it leaves no hole, since the walk squeezes it out.
+        std::size_t closed_below = SIZE_MAX;
+        [[nodiscard]] bool holes_piled_up() const {
+            return holes != 0 && holes * 4 >= entries.size();
+        }
     };
     using ListSlot = std::uint32_t Component::*;
     static void join(ComponentList& list, Component& component, ListSlot slot);
@@ -250,7 +256,7 @@ class Engine {
     /// Holes cost a frame a skipped entry each; closing them touches every component after the
     /// first, so it waits until they pile up.
     static void close_holes(ComponentList& list, ListSlot slot) {
-        if (list.holes != 0 && list.holes * 4 >= list.entries.size()) {
+        if (list.holes_piled_up()) {
             close_all_holes(list, slot);
         }
     }
@@ -317,9 +323,12 @@ inline void Engine::leave(ComponentList& list, Component& component, ListSlot sl
     if (component.*slot >= Component::kNeverSlot) {
         return;
     }
-    list.entries[component.*slot] = nullptr;
+    const std::uint32_t place = component.*slot;
+    list.entries[place] = nullptr;
     component.*slot = Component::kNoSlot;
-    ++list.holes;
+    if (place < list.closed_below) {
+        ++list.holes;
+    }
 }
 
 inline void Engine::add_updatable(Component& component) {

@@ -124,7 +124,7 @@ constexpr std::size_t kLookAheadFrom = 4096;
 // holes. The list never shrinks while it is walked, so `count` entries stay in range throughout.
 
 template <class Step>
-void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
+[[gnu::noinline]] void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
     std::size_t i = 0;
     for (; count >= kLookAheadFrom && i + kLookAhead < count; ++i) {
         __builtin_prefetch(entries[i + kLookAhead]);
@@ -139,12 +139,51 @@ void walk(const std::vector<Component*>& entries, std::size_t count, Step step) 
     }
 }
 
+/// The same walk, closing the list's holes on the way: each component moves down to the next free
+/// place before it steps. The walk reaches every component anyway, so writing its new place costs
+/// no extra trip to memory, where closing the holes at the end of the frame would. Those joining
+/// during the walk move down behind the rest at its end.
+template <class Step>
+[[gnu::noinline]] void walk_closing_holes(std::vector<Component*>& entries, std::size_t& holes,
+                        std::size_t& closed_below, std::uint32_t Component::*place, Step step) {
+    const std::size_t count = entries.size();
+    std::size_t kept = 0;
+    holes = 0;  // from here on, only leaving ones below `closed_below` leave holes
+    const auto keep = [&](Component& component) {
+        entries[kept] = &component;
+        component.*place = static_cast<std::uint32_t>(kept);
+        closed_below = ++kept;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (count >= kLookAheadFrom && i + kLookAhead < count) {
+            __builtin_prefetch(entries[i + kLookAhead]);
+        }
+        if (Component* component = entries[i]; component != nullptr) {
+            keep(*component);
+            step(*component);
+        }
+    }
+    for (std::size_t i = count; i < entries.size(); ++i) {
+        if (Component* component = entries[i]; component != nullptr) {
+            keep(*component);
+        }
+    }
+    entries.resize(kept);
+    closed_below = SIZE_MAX;
+}
+
 }  // namespace
 
 void Engine::run_frame_steps() {
-    walk(updatables_.entries, updatables_.entries.size(), [this](Component& component) {
+    const auto step = [this](Component& component) {
         guarded(component, "on_update", [&component] { component.on_update(); });
-    });
+    };
+    if (updatables_.holes_piled_up()) {
+        walk_closing_holes(updatables_.entries, updatables_.holes, updatables_.closed_below,
+                           &Component::update_slot_, step);
+    } else {
+        walk(updatables_.entries, updatables_.entries.size(), step);
+    }
 }
 
 void Engine::run_contacts() {
@@ -211,7 +250,7 @@ void Engine::draw_gui() {
 }
 
 void Engine::reclaim() {
-    close_holes(updatables_, &Component::update_slot_);
+    // The step list's holes are closed by the next frame's walk.
     close_holes(gui_components_, &Component::gui_slot_);
     scheduler_.drop_ended_sequences();
     world_.reclaim();

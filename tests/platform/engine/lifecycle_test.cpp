@@ -304,6 +304,52 @@ TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {
     EXPECT_TRUE(ObjectRef(object)) << "the object stays";
 }
 
+// Once a quarter of the step list is holes, the next frame's walk closes them as it goes; steps
+// keep their order and components coming and going during that walk keep their places right.
+TEST_F(LifecycleTest, StepOrderHoldsWhileAWalkClosesTheListsHoles) {
+    struct Stepper : Component {
+        std::string label;
+        std::function<void()> during_step;
+        void on_update() override {
+            g_journal->push_back(label);
+            if (during_step) {
+                std::exchange(during_step, {})();
+            }
+        }
+    };
+    std::vector<SceneObject*> objects;
+    std::vector<Stepper*> steppers;
+    for (const char* label : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        objects.push_back(&engine().create_object(label));
+        steppers.push_back(&objects.back()->add_component<Stepper>());
+        steppers.back()->label = label;
+    }
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    for (const int gone : {1, 3, 5, 6}) {
+        engine().destroy(*objects[gone]);
+    }
+    SceneObject* added = nullptr;
+    // While "c" steps: "a" has already moved to its new place, "h" has not yet been reached.
+    steppers[2]->during_step = [&] {
+        engine().destroy(*objects[0]);
+        engine().destroy(*objects[7]);
+        added = &engine().create_object("n");
+        added->add_component<Stepper>().label = "n";
+    };
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"a", "c", "e"}));
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"c", "e", "n"}));
+    engine().destroy(*objects[4]);
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"c", "n"}));
+    engine().destroy(*added);
+    engine().destroy(*objects[2]);
+    engine().step();
+    EXPECT_TRUE(take().empty());
+}
+
 TEST_F(LifecycleTest, ThrowingComponentIsReportedAndTheOthersGoOn) {
     struct Counter : Component {
         int steps = 0;
