@@ -36,10 +36,7 @@ for program in build/release/bench/*_bench; do
     [ -x "$program" ] || continue
     name=$(basename "$program")
     echo "Running $name ..." >&2
-    # Repetitions of every benchmark run in a shuffled order, so a figure and its baseline meet the
-    # same spells of load from other work on the machine instead of one getting a quiet minute.
     args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
-          --benchmark_enable_random_interleaving=true
           --benchmark_out="$out/$name.json" --benchmark_out_format=json)
     [ -n "$filter" ] && args+=(--benchmark_filter="$filter")
     "$program" "${args[@]}" >&2
