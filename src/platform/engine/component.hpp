@@ -167,20 +167,23 @@ class Component {
 
 namespace detail {
 
+// The formatter in use mangles requires-expressions (it even writes namespace-closing comments
+// inside them), so this one is laid out by hand.
+// clang-format off
 /// Which moments a kind gives a body of its own. A kind keeps Component's own only when looking
 /// the name up in it finds Component's declaration; anything else (an override, an overload, an
 /// override kept private) counts as its own.
 template <class T>
 struct MomentsOf {
-    static constexpr OwnMoments value{
-        .update =
-            !requires {requires std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
-}, .gui = !requires {
-    requires std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>;
-}
-,
-};  // namespace detail
-};  // namespace sortie::engine
+    static constexpr bool keeps_update = requires {
+        requires std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
+    };
+    static constexpr bool keeps_gui = requires {
+        requires std::is_same_v<decltype(&T::on_gui), void (Component::*)(Gui&)>;
+    };
+    static constexpr OwnMoments value{.update = !keeps_update, .gui = !keeps_gui};
+};
+// clang-format on
 
 }  // namespace detail
 

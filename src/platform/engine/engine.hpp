@@ -237,9 +237,9 @@ class Engine {
     /// Stops the component's sequences and cancels its calls, as it goes.
     void end_work(Component& component);
     void release_component(Component& component);
-    /// Components in the order they joined. Leaving is O(1): the entry becomes a hole, and the end
-    /// of the frame closes the holes, so a list can be walked by index while components come and
-    /// go.
+    /// Components in the order they joined. Leaving is O(1): the entry becomes a hole, closed once
+    /// holes pile up (the step list's by the next frame's walk, the GUI list's at the end of the
+    /// frame), so a list can be walked by index while components come and go.
     struct ComponentList {
         std::vector<Component*> entries;
         std::size_t holes = 0;

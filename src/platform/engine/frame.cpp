@@ -145,7 +145,8 @@ template <class Step>
 /// during the walk move down behind the rest at its end.
 template <class Step>
 [[gnu::noinline]] void walk_closing_holes(std::vector<Component*>& entries, std::size_t& holes,
-                        std::size_t& closed_below, std::uint32_t Component::*place, Step step) {
+                                          std::size_t& closed_below,
+                                          std::uint32_t Component::*place, Step step) {
     const std::size_t count = entries.size();
     std::size_t kept = 0;
     holes = 0;  // from here on, only leaving ones below `closed_below` leave holes

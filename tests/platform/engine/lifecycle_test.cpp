@@ -248,6 +248,13 @@ struct StepAndDrawOverloads : Component {
     void on_update(int /*times*/) { ++calls; }
 };
 
+// Known at compile time: Thrower steps but never draws; a bare Component kind does neither.
+static_assert(detail::MomentsOf<Thrower>::value.update && !detail::MomentsOf<Thrower>::value.gui);
+static_assert(!detail::MomentsOf<Component>::value.update &&
+              !detail::MomentsOf<Component>::value.gui);
+static_assert(detail::MomentsOf<StepsPrivately>::value.update &&
+              detail::MomentsOf<InheritsDrawing>::value.gui);
+
 TEST_F(LifecycleTest, EveryKindWithAStepOrPassOfItsOwnRunsItEachFrame) {
     SceneObject& object = engine().create_object("Busy");
     auto& steps = object.add_component<StepsPrivately>();
