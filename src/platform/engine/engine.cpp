@@ -104,8 +104,8 @@ void Engine::tear_down() {
         // way round.
         const bool ended_work = scheduler_.end_everything();
         ObjectWorld::Remains remains = world_.take_everything();
-        updatables_ = {};
-        gui_components_ = {};
+        updatables_.clear();
+        gui_components_.clear();
         colliders_.clear();
         pending_first_runs_.clear();
         if (!ended_work && remains.empty()) {
@@ -440,6 +440,7 @@ void Engine::close_all_holes(ComponentList& list, ListSlot slot) {
     }
     list.entries.resize(kept);
     list.holes = 0;
+    list.free_places.clear();
 }
 
 void Engine::stop_stepping(Component& component) {

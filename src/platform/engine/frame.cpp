@@ -121,7 +121,8 @@ constexpr std::size_t kLookAhead = 32;
 constexpr std::size_t kLookAheadFrom = 4096;
 
 // Components joining during a walk are appended and step from the next frame; leaving ones leave
-// holes. The list never shrinks while it is walked, so `count` entries stay in range throughout.
+// holes, which those joining after the walk may take. The list never shrinks while it is walked, so
+// `count` entries stay in range throughout.
 
 template <class Step>
 [[gnu::noinline]] void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
@@ -179,12 +180,15 @@ void Engine::run_frame_steps() {
     const auto step = [this](Component& component) {
         guarded(component, "on_update", [&component] { component.on_update(); });
     };
+    updatables_.walking = true;
     if (updatables_.holes_piled_up()) {
+        updatables_.free_places.clear();  // the walk closes them all
         walk_closing_holes(updatables_.entries, updatables_.holes, updatables_.closed_below,
                            &Component::update_slot_, step);
     } else {
         walk(updatables_.entries, updatables_.entries.size(), step);
     }
+    updatables_.walking = false;
 }
 
 void Engine::run_contacts() {

@@ -284,7 +284,7 @@ TEST_F(LifecycleTest, EveryKindWithAStepOrPassOfItsOwnRunsItEachFrame) {
     EXPECT_EQ(overloads.calls, 0);
     EXPECT_EQ(take(), (Moments{"j:start", "j:update", "j:update", "j:update"}));
 
-    // Switched off and on, they step and draw again, in the order they came back.
+    // Switched off and on, they step and draw again.
     journal.set_enabled(false);
     draws.set_enabled(false);
     journal.set_enabled(true);
@@ -311,26 +311,43 @@ TEST_F(LifecycleTest, ComponentCanRemoveItselfDuringItsOwnStep) {
     EXPECT_TRUE(ObjectRef(object)) << "the object stays";
 }
 
-// Once a quarter of the step list is holes, the next frame's walk closes them as it goes; steps
-// keep their order and components coming and going during that walk keep their places right.
-TEST_F(LifecycleTest, StepOrderHoldsWhileAWalkClosesTheListsHoles) {
-    struct Stepper : Component {
-        std::string label;
-        std::function<void()> during_step;
-        void on_update() override {
-            g_journal->push_back(label);
-            if (during_step) {
-                std::exchange(during_step, {})();
-            }
+/// Writes its label to the journal when it steps, and runs `during_step` once.
+struct Stepper : Component {
+    std::string label;
+    std::function<void()> during_step;
+    void on_update() override {
+        g_journal->push_back(label);
+        if (during_step) {
+            std::exchange(during_step, {})();
         }
-    };
+    }
+};
+
+/// Objects "a" to "h", a stepper on each.
+struct StepperRow {
     std::vector<SceneObject*> objects;
     std::vector<Stepper*> steppers;
-    for (const char* label : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
-        objects.push_back(&engine().create_object(label));
+
+    explicit StepperRow(Engine& engine) {
+        for (const char* label : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+            add(engine, label);
+        }
+    }
+    void add(Engine& engine, const char* label) {
+        objects.push_back(&engine.create_object(label));
         steppers.push_back(&objects.back()->add_component<Stepper>());
         steppers.back()->label = label;
     }
+};
+
+// Once a quarter of the step list is holes, the next frame's walk closes them as it goes; steps
+// keep their order and components coming and going during that walk keep their places right: one
+// leaving behind the walk leaves a hole the next to join takes, one leaving ahead of it is squeezed
+// out.
+TEST_F(LifecycleTest, StepOrderHoldsWhileAWalkClosesTheListsHoles) {
+    StepperRow row(engine());
+    std::vector<SceneObject*>& objects = row.objects;
+    std::vector<Stepper*>& steppers = row.steppers;
     engine().step();
     EXPECT_EQ(take(), (Moments{"a", "b", "c", "d", "e", "f", "g", "h"}));
     for (const int gone : {1, 3, 5, 6}) {
@@ -347,14 +364,45 @@ TEST_F(LifecycleTest, StepOrderHoldsWhileAWalkClosesTheListsHoles) {
     engine().step();
     EXPECT_EQ(take(), (Moments{"a", "c", "e"}));
     engine().step();
-    EXPECT_EQ(take(), (Moments{"c", "e", "n"}));
+    EXPECT_EQ(take(), (Moments{"n", "c", "e"})) << "n took the place a left behind the walk";
     engine().destroy(*objects[4]);
     engine().step();
-    EXPECT_EQ(take(), (Moments{"c", "n"}));
+    EXPECT_EQ(take(), (Moments{"n", "c"}));
     engine().destroy(*added);
     engine().destroy(*objects[2]);
     engine().step();
     EXPECT_TRUE(take().empty());
+}
+
+// A spawn after a despawn steps where the despawned one did, so churn keeps the walk in the order
+// the pool lays components out; one joining during the walk goes last and waits for the next frame.
+TEST_F(LifecycleTest, AJoiningComponentTakesThePlaceTheLastOneToLeaveLeft) {
+    StepperRow row(engine());
+    std::vector<SceneObject*>& objects = row.objects;
+    std::vector<Stepper*>& steppers = row.steppers;
+    engine().step();
+    take();
+
+    engine().destroy(*objects[1]);
+    engine().destroy(*objects[5]);
+    row.add(engine(), "x");  // the newest hole first: f's, then b's
+    row.add(engine(), "y");
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"a", "y", "c", "d", "e", "x", "g", "h"}));
+
+    // Switched off and on again, a component keeps its place.
+    steppers[3]->set_enabled(false);
+    steppers[3]->set_enabled(true);
+    // Joining during the walk, into a hole the walk has passed, still waits for the next frame.
+    steppers[2]->during_step = [&] {
+        engine().destroy(*objects[0]);
+        steppers[3]->set_enabled(false);
+        steppers[3]->set_enabled(true);
+    };
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"a", "y", "c", "e", "x", "g", "h"}));
+    engine().step();
+    EXPECT_EQ(take(), (Moments{"y", "c", "e", "x", "g", "h", "d"}));
 }
 
 TEST_F(LifecycleTest, ThrowingComponentIsReportedAndTheOthersGoOn) {
