@@ -4,6 +4,8 @@
 // the result panels and a layout per level for the gameplay manager.
 #include <benchmark/benchmark.h>
 
+#include <limits>
+
 #include <string>
 
 #include "core/game_manager.hpp"
@@ -154,8 +156,10 @@ void BM_LevelFrame(benchmark::State& state) {
     sortie::core::GameManager::Instance().CurrentLevel = level;
     build_gameplay_scene(world, 20);
     world.step();
-    // Long enough that the clock never runs out however many frames the benchmark takes.
-    world.find("GameController")->get_component<mission::GameController>()->LevelTime = 1.0e6f;
+    // The clock never runs out however many frames the benchmark takes (tens of millions on a
+    // fast machine): a second off the largest float leaves it where it is.
+    world.find("GameController")->get_component<mission::GameController>()->LevelTime =
+        std::numeric_limits<float>::max();
     for (auto _ : state) {
         world.step();
     }
