@@ -361,6 +361,7 @@ void Engine::destroy(SceneObject& object) {
         return;
     }
     SceneObject* parent = object.parent_;
+    world_.prefetch_siblings_place(object, parent);
     destroy_tree(object);
     world_.leave_siblings(object, parent);
 }

@@ -60,6 +60,9 @@ class BlockLists {
         }
         FreeBlock* block = head;
         head = block->next;
+        // The blocks of a list lie wherever they were freed, so the next take would wait on
+        // memory for the link it reads; asked for now, it arrives while this block is built.
+        __builtin_prefetch(head);
         return block;
     }
     /// Takes back a block that `take` gave out for the same size; it is the next one handed out.

@@ -97,6 +97,14 @@ class ObjectWorld {
         component_graveyard_.push_back(std::move(component));
     }
 
+    /// Asks for the object's place among its siblings ahead of leave_siblings, so the trip to
+    /// memory overlaps the work of destroying it.
+    void prefetch_siblings_place(const SceneObject& object, const SceneObject* parent) const {
+        const std::vector<SceneObject*>& list = parent != nullptr ? parent->children_ : roots_;
+        if (object.sibling_index_ < list.size()) {
+            __builtin_prefetch(&list[object.sibling_index_], 1);
+        }
+    }
     /// A destroyed object leaves a gap among its siblings, closed once gaps pile up.
     void leave_siblings(SceneObject& object, SceneObject* parent) {
         // No list ever points at what the end of the frame frees.
