@@ -89,7 +89,6 @@ Engine::~Engine() {
     // This engine stays the current one until its game code is gone, so a destructor that asks for
     // the engine finds this one instead of building a new one mid-teardown.
     tear_down();
-    ComponentPool::tidy();
     if (current_ == this) {
         make_current(nullptr);
     }

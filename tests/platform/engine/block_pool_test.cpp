@@ -62,27 +62,6 @@ TEST(BlockPool, HandsOutAFreshSlabInAddressOrderAndReusesTheLastFreedFirst) {
     EXPECT_EQ(address(lists.take(64, slabs)), address(taken.back()) + 64);
 }
 
-// Freed in any order, sorted blocks go out in address order again, and none is lost or doubled.
-TEST(BlockPool, SortedFreeBlocksGoOutInAddressOrder) {
-    BlockSlabs slabs;
-    BlockLists lists;
-    std::vector<void*> taken;
-    for (int i = 0; i < 300; ++i) {
-        taken.push_back(lists.take(32, slabs));
-    }
-    std::vector<void*> freed = taken;
-    std::reverse(freed.begin(), freed.end());
-    std::rotate(freed.begin(), freed.begin() + 100, freed.end());
-    for (void* block : freed) {
-        lists.give_back(block, 32);
-    }
-    lists.sort_by_address();
-    for (void* block : taken) {
-        EXPECT_EQ(lists.take(32, slabs), block);
-    }
-    EXPECT_EQ(address(lists.take(32, slabs)), address(taken.back()) + 32) << "then the slab's rest";
-}
-
 // Slabs are cut from 2 MiB chunks: consecutive within one, and a new chunk once one is used up.
 TEST(BlockPool, SlabsComeFromAlignedChunks) {
     BlockSlabs slabs;

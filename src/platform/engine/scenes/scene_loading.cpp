@@ -2,7 +2,6 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/text.hpp"
-#include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -55,7 +54,6 @@ void SceneLoading::replace_scene(const std::string& scene) {
         }
     }
     active_scene_ = scene;
-    ComponentPool::tidy();
     Engine::ConstructionBatch batch(engine_);
     try {
         if (!catalog_.build(engine_, scene)) {

@@ -1,9 +1,6 @@
 #include "platform/engine/world/block_pool.hpp"
 
-#include <algorithm>
-#include <functional>
 #include <new>
-#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -44,21 +41,6 @@ void BlockLists::refill(std::size_t size_class, BlockSlabs& slabs) {
          offset >= block_size;) {
         offset -= block_size;
         head = ::new (slab + offset) FreeBlock{head};
-    }
-}
-
-void BlockLists::sort_by_address() {
-    std::vector<FreeBlock*> blocks;
-    for (FreeBlock*& head : heads_) {
-        blocks.clear();
-        for (FreeBlock* block = head; block != nullptr; block = block->next) {
-            blocks.push_back(block);
-        }
-        std::sort(blocks.begin(), blocks.end(), std::less<>{});
-        head = nullptr;
-        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
-            head = ::new (*block) FreeBlock{head};
-        }
     }
 }
 

@@ -71,12 +71,6 @@ class BlockLists {
         head = ::new (block) FreeBlock{head};
     }
 
-    /// Puts every free list in address order, as a fresh slab's is. Reuse goes last freed first,
-    /// which keeps a churning world where it was; but a world torn down leaves its blocks in the
-    /// order it freed them, and the next one built from them would lie scattered. Costs a visit to
-    /// every free block.
-    void sort_by_address();
-
   private:
     struct FreeBlock {
         FreeBlock* next;

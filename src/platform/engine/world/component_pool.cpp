@@ -53,12 +53,6 @@ void ComponentPool::release(void* block, std::size_t size) noexcept {
 #endif
 }
 
-void ComponentPool::tidy() {
-#ifndef SORTIE_COMPONENT_POOL_OFF
-    t_free_lists.sort_by_address();
-#endif
-}
-
 void ComponentPool::prepare() {
 #ifndef SORTIE_COMPONENT_POOL_OFF
     (void)slabs();

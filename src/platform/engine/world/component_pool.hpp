@@ -14,9 +14,6 @@ class ComponentPool {
     static void release(void* block, std::size_t size) noexcept;
     /// Touches the pool so that it outlives whatever is built after it (the running engine).
     static void prepare();
-    /// Before a new world or scene is built: this thread's free blocks go back into address order,
-    /// so what is made next sits side by side again.
-    static void tidy();
 };
 
 }  // namespace sortie::engine
