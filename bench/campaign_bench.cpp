@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "app/autoplay_bot.hpp"
-#include "app/content_dir.hpp"
-#include "app/headless_game.hpp"
 #include "app/process_usage.hpp"
+#include "game/content_dir.hpp"
+#include "game/headless_game.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -26,8 +26,8 @@ void BM_CampaignLevels1To19(benchmark::State& state) {
         plan.seed = 7;
         sortie::app::AutoplayBot bot(plan);
         const auto start = std::chrono::steady_clock::now();
-        sortie::app::HeadlessGame game(
-            {dir.path() / "data", sortie::app::default_scene_dir(), plan.seed, nullptr});
+        sortie::game::HeadlessGame game(
+            {dir.path() / "data", sortie::game::default_scene_dir(), plan.seed, nullptr});
         game.boot("SplashScreen");
         while (!bot.finished()) {
             game.step();

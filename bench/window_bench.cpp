@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/content_dir.hpp"
-#include "app/game_components.hpp"
 #include "client/client.hpp"
 #include "client/world_view.hpp"
 #include "core/game_manager.hpp"
 #include "frontend/scenes.hpp"
+#include "game/content_dir.hpp"
+#include "game/game_components.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/player.hpp"
@@ -47,7 +47,7 @@ void BM_WindowFrameLevel20(benchmark::State& state) {
     game.logger().enable_memory(false);
     game.application().data_path = dir.path();
     game.scenes().set_source(std::make_shared<engine::SceneFileSource>(
-        sortie::app::default_scene_dir(), sortie::app::game_component_registry()));
+        sortie::game::default_scene_dir(), sortie::game::game_component_registry()));
     sortie::frontend::InitializeGame();
     sortie::core::GameManager::Instance().CurrentLevel = 20;
 

@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/game_components.hpp"
+#include "game/game_components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "scratch_dir.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const sortie::fuzz::ScratchDir scratch;
-    static const sortie::engine::ComponentRegistry registry = sortie::app::game_component_registry();
+    static const sortie::engine::ComponentRegistry registry =
+        sortie::game::game_component_registry();
     const auto file = scratch.path() / "Fuzzed.json";
     sortie::fuzz::ScratchDir::write(file, reinterpret_cast<const char*>(data), size);
 

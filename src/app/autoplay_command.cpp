@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/autoplay_bot.hpp"
-#include "app/content_dir.hpp"
-#include "app/headless_game.hpp"
 #include "app/process_usage.hpp"
+#include "game/content_dir.hpp"
+#include "game/headless_game.hpp"
 #include "platform/storage/json.hpp"
 
 namespace sortie::app {
@@ -120,8 +120,8 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     std::int32_t balance = 0;
     double game_seconds = 0.0;
     {
-        HeadlessGame game(HeadlessSettings{options.data_dir, options.scene_dir, options.seed,
-                                           options.json ? &err : &out});
+        game::HeadlessGame game(game::HeadlessSettings{options.data_dir, options.scene_dir,
+                                                       options.seed, options.json ? &err : &out});
         game.boot("SplashScreen");
         for (std::uint64_t frame = 0; !bot.finished() && frame < kFrameLimit; ++frame) {
             game.step();
@@ -170,7 +170,7 @@ int run_without_display(const std::filesystem::path& data_dir, std::ostream& out
            "(sortie autoplay --help for more).\n";
     AutoplayOptions options;
     options.data_dir = data_dir;
-    options.scene_dir = default_scene_dir();
+    options.scene_dir = game::default_scene_dir();
     options.progress = isatty(STDERR_FILENO) == 1;
     return run_autoplay(options, out, err);
 }

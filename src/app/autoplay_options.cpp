@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/content_dir.hpp"
+#include "game/content_dir.hpp"
 
 namespace sortie::app {
 namespace {
@@ -63,7 +63,7 @@ std::optional<std::string> AutoplayFlags::apply(AutoplayOptions& options) const 
     options.stop_after = stop_after_;
     options.json = json_;
     options.scene_dir =
-        scene_dir_.empty() ? default_scene_dir() : std::filesystem::path(scene_dir_);
+        scene_dir_.empty() ? game::default_scene_dir() : std::filesystem::path(scene_dir_);
     return std::nullopt;
 }
 

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/engine_setup.hpp"
-#include "app/game_components.hpp"
 #include "core/game_manager.hpp"
 #include "frontend/scenes.hpp"
+#include "game/engine_setup.hpp"
+#include "game/game_components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_file.hpp"
@@ -136,7 +136,7 @@ void write_to_log_file(engine::Engine& engine, const fs::path& data_dir,
     }
     try {
         storage::ensure_private_dir(data_dir);
-        const fs::path log_file = data_dir / kLogFileName;
+        const fs::path log_file = data_dir / game::kLogFileName;
         storage::create_private_file(log_file);
         engine.logger().enable_standard_error(false);
         engine.logger().enable_memory(false);
@@ -231,7 +231,7 @@ int run_check(const fs::path& scene_dir, const fs::path& data_dir, std::ostream&
     }
     std::sort(files.begin(), files.end());
 
-    const engine::ComponentRegistry registry = game_component_registry();
+    const engine::ComponentRegistry registry = game::game_component_registry();
     const ScratchDir scratch;
     std::size_t content_errors = 0;
     std::size_t error_lines = 0;

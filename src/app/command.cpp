@@ -19,15 +19,16 @@
 #include "app/autoplay_command.hpp"
 #include "app/autoplay_options.hpp"
 #include "app/check_command.hpp"
-#include "app/content_dir.hpp"
-#include "app/engine_setup.hpp"
 #include "app/notification_report.hpp"
-#include "app/play_command.hpp"
+#include "app/window_launch.hpp"
+#include "app/window_protocol.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "frontend/scenes.hpp"
+#include "game/content_dir.hpp"
+#include "game/engine_setup.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_dir.hpp"
@@ -104,8 +105,8 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
 
     bool session_started = false;
     try {
-        const EngineRun run;
-        set_up_engine(run.engine(), data_dir);
+        const game::EngineRun run;
+        game::set_up_engine(run.engine(), data_dir);
         const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
         frontend::InitializeGame();
         const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
@@ -123,7 +124,7 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
             return 1;
         }
     } catch (const std::exception& error) {
-        report_failure(error.what(), err, data_dir / kLogFileName);
+        report_failure(error.what(), err, data_dir / game::kLogFileName);
         return 1;
     }
     return 0;
@@ -284,7 +285,7 @@ int show_state(const Options& options, std::ostream& out, std::ostream& err) {
                                     save.problem + "); the next run cannot load progress");
     }
 
-    const fs::path preference_file = data_dir / kPreferenceFileName;
+    const fs::path preference_file = data_dir / game::kPreferenceFileName;
     std::optional<storage::PreferenceStore> store;
     std::error_code ec;
     const auto preference_status = fs::symlink_status(preference_file, ec);
@@ -363,9 +364,10 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     autoplay_flags.add_to(*autoplay);
     add_data_dir_option(*autoplay);
 
-    PlayFlags play_flags;
-    CLI::App* play = add_play_command(app, play_flags);
-    add_data_dir_option(*play);
+    // The window's flags are its program's own: every word after "play" goes to it unread.
+    CLI::App* play = app.add_subcommand("play", "Play the game in a window (sortie play --help)");
+    play->prefix_command();
+    play->set_help_flag();
 
     std::reverse(args.begin(), args.end());  // CLI11 takes the words last first
     try {
@@ -383,7 +385,7 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             return show_state(options, out, err);
         }
         if (check->parsed()) {
-            return run_check(check_dir.empty() ? default_scene_dir() : fs::path(check_dir),
+            return run_check(check_dir.empty() ? game::default_scene_dir() : fs::path(check_dir),
                              storage::resolve_data_dir(options.data_dir), out, err);
         }
         if (autoplay->parsed()) {
@@ -398,12 +400,22 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             autoplay_options.progress = isatty(STDERR_FILENO) == 1;
             return run_autoplay(autoplay_options, out, err);
         }
+        std::vector<std::string> window_args;
+        if (options.data_dir) {
+            window_args = {"--data-dir", options.data_dir->string()};
+        }
         if (play->parsed()) {
-            return run_play(play_flags, options.data_dir, out, err);
+            const std::vector<std::string> own = play->remaining();
+            window_args.insert(window_args.end(), own.begin(), own.end());
+            const int status = run_window_program(window_program(), window_args, err);
+            return status == kNoWindowStatus ? 1 : status;
         }
         // With no command: the window where one can open, else the bot plays a few levels.
         if (display_present()) {
-            return run_play(play_flags, options.data_dir, out, err);
+            if (const int status = run_window_program(window_program(), window_args, err);
+                status != kNoWindowStatus) {
+                return status;
+            }
         }
         if (const int status = start_up(options, out, err); status != 0) {
             return status;

@@ -72,9 +72,10 @@ class SdlSession {
             SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            throw std::runtime_error(std::string(offscreen ? "cannot start SDL's offscreen video: "
-                                                           : "cannot open a window: ") +
-                                     sdl_error());
+            if (!offscreen) {
+                throw WindowUnavailable("cannot open a window: " + sdl_error());
+            }
+            throw std::runtime_error("cannot start SDL's offscreen video: " + sdl_error());
         }
         if (TTF_Init() != 0) {
             SDL_Quit();
@@ -181,6 +182,9 @@ class Client::Impl {
                                           std::max(options_.width, 1), std::max(options_.height, 1),
                                           flags));
         if (!window) {
+            if (!options_.offscreen) {
+                throw WindowUnavailable("cannot open the window: " + sdl_error());
+            }
             throw std::runtime_error("cannot open the window: " + sdl_error());
         }
         return window;

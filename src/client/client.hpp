@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct ClientOptions {
     std::filesystem::path font_file;
 };
 
+/// No window could be opened: no display reachable, or one that refuses the window. Offscreen runs
+/// never throw it.
+class WindowUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 /// What the window does with the system's cursor.
 struct CursorState {
     bool shown = true;
@@ -42,7 +50,8 @@ struct CursorState {
 /// game; everything it does goes through presses and the kit's own controls.
 class Client {
   public:
-    /// Throws std::runtime_error when SDL, the window or the font cannot be had.
+    /// Throws WindowUnavailable when no window can be opened, std::runtime_error when anything else
+    /// the window needs (SDL, a renderer, the font) cannot be had.
     Client(engine::Engine& engine, ClientOptions options);
     ~Client();
     Client(const Client&) = delete;

@@ -1,12 +1,12 @@
 #include "core/game_manager.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "core/level_controller.hpp"
+#include "core/loss_feedback.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/services.hpp"
-#include "services/ad_manager.hpp"
-#include "services/vibration.hpp"
 
 namespace sortie::core {
 
@@ -23,6 +23,11 @@ namespace {
 
 constexpr std::string_view kLost = "Loose";
 
+LossFeedback& loss_feedback() {
+    static LossFeedback feedback;
+    return feedback;
+}
+
 // Outside a gameplay scene there is no controller; callers should not forward from there, but if
 // one does the call is reported and dropped.
 LevelController* controller_for(std::string_view operation) {
@@ -36,6 +41,10 @@ LevelController* controller_for(std::string_view operation) {
 }
 
 }  // namespace
+
+void set_loss_feedback(LossFeedback feedback) {
+    loss_feedback() = std::move(feedback);
+}
 
 GameManager& GameManager::Instance() {
     if (!instance) {
@@ -60,11 +69,15 @@ void GameManager::GameLoose(std::int32_t reasonIndex) {
     }
     GameStatus = kLost;
     engine::Log::info("dead");
-    services::AdManager::ShowInterstitial();
+    if (const LossFeedback& feedback = loss_feedback(); feedback.before_verdict) {
+        feedback.before_verdict();
+    }
     if (LevelController* controller = controller_for("GameLoose")) {
         controller->OnLevelCheck(reasonIndex);
     }
-    services::Vibration::Vibrate(100);
+    if (const LossFeedback& feedback = loss_feedback(); feedback.after_verdict) {
+        feedback.after_verdict();
+    }
 }
 
 void GameManager::SwitchPlayer(std::int32_t index, bool active) {

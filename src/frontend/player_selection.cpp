@@ -89,7 +89,7 @@ void PlayerSelection::GetPlayerInfo() {
         }
     }
     if (entry_in_range("show")) {
-        mission::PlayerAttributes& entry = Players[static_cast<std::size_t>(current)];
+        PlayerAttributes& entry = Players[static_cast<std::size_t>(current)];
         Selection_UI.Speed_Bar->set_fill_amount(static_cast<float>(entry.Range) / 100.0f);
         Selection_UI.Handling_Bar->set_fill_amount(static_cast<float>(entry.Accurracy) / 100.0f);
         Selection_UI.Acceleration_Bar->set_fill_amount(static_cast<float>(entry.Damage) / 100.0f);
@@ -147,7 +147,7 @@ void PlayerSelection::on_update() {
         }
     }
     if (entry_in_range("describe")) {
-        const mission::PlayerAttributes& entry = Players[static_cast<std::size_t>(current)];
+        const PlayerAttributes& entry = Players[static_cast<std::size_t>(current)];
         Selection_UI.InfoText->text = entry.Info;
         Selection_UI.InfoImage->sprite = entry.imgInfo->sprite;
     }

@@ -6,7 +6,7 @@
 
 #include "frontend/designer_gaps.hpp"
 #include "frontend/scenes.hpp"
-#include "mission/level_data.hpp"
+#include "frontend/shop_records.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/ui.hpp"
@@ -24,8 +24,8 @@ class PlayerSelection : public engine::Component {
     static constexpr std::int32_t kFreeCoins = 100;
 
     Scenes PreviousScene = Scenes::MainMenu;
-    mission::Selection_Elements Selection_UI;
-    std::vector<mission::PlayerAttributes> Players;
+    Selection_Elements Selection_UI;
+    std::vector<PlayerAttributes> Players;
     engine::ObjectRef BuyButton;
     engine::ObjectRef playButton;
     engine::ObjectRef PurchasedPanel;

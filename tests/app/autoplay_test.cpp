@@ -176,7 +176,8 @@ TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
 }
 
 TEST(AutoplayUsage, EveryCommandAnswersHelpAndVersion) {
-    for (const char* command : {"autoplay", "check", "state", "play"}) {
+    // `play` hands its words to the window program, which answers them itself.
+    for (const char* command : {"autoplay", "check", "state"}) {
         const CommandRun version = sortie({command, "--version"});
         EXPECT_EQ(version.status, 0) << command;
         EXPECT_EQ(version.out, "sortie 0.1.0\n") << command;

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/command.hpp"
-#include "app/content_dir.hpp"
-#include "app/game_components.hpp"
+#include "app/window_command.hpp"
 #include "client/client.hpp"
 #include "client/world_view.hpp"
 #include "core/game_manager.hpp"
 #include "fresh_engine.hpp"
+#include "game/content_dir.hpp"
+#include "game/game_components.hpp"
 #include "mission/game_play_manager.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
@@ -66,7 +66,7 @@ class ContentTest : public testing::FreshEngineTest {
         FreshEngineTest::SetUp();
         engine().application().data_path = data_.path();
         engine().scenes().set_source(std::make_shared<engine::SceneFileSource>(
-            app::default_scene_dir(), app::game_component_registry()));
+            game::default_scene_dir(), game::game_component_registry()));
         ClientOptions options;
         options.offscreen = true;
         options.first_scene = "SplashScreen";
@@ -317,7 +317,7 @@ TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
     }
 }
 
-TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
+TEST(WindowCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
     const testing::TempDir dir;
     {
         std::ofstream script(dir / "script.txt");
@@ -325,17 +325,16 @@ TEST(PlayCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
     }
     std::ostringstream out;
     std::ostringstream err;
-    const int status = app::run_command(
-        {"play", "--offscreen", "--frames", "60", "--script", (dir / "script.txt").string(),
-         "--screenshot", (dir / "shot.png").string(), "--size", "640x360", "--data-dir",
-         (dir / "data").string()},
+    const int status = app::run_window(
+        {"--offscreen", "--frames", "60", "--script", (dir / "script.txt").string(), "--screenshot",
+         (dir / "shot.png").string(), "--size", "640x360", "--data-dir", (dir / "data").string()},
         out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_THAT(out.str(), ::testing::HasSubstr("Ran 60 frames"));
     EXPECT_EQ(read_png(dir / "shot.png").width, 640);
 }
 
-TEST(PlayCommandTest, RefusesBadFlagsAndScripts) {
+TEST(WindowCommandTest, RefusesBadFlagsAndScripts) {
     const testing::TempDir dir;
     {
         std::ofstream script(dir / "bad.txt");
@@ -352,12 +351,12 @@ TEST(PlayCommandTest, RefusesBadFlagsAndScripts) {
              Case{{"--scene", "Nowhere"}, 1, "there is no scene \"Nowhere\""},
              Case{{"--script", (dir / "bad.txt").string()}, 1, "line 1: unknown input \"fly\""},
          }) {
-        std::vector<std::string> args{"play", "--offscreen", "--frames",
-                                      "1",    "--data-dir",  (dir / "data").string()};
+        std::vector<std::string> args{"--offscreen", "--frames", "1", "--data-dir",
+                                      (dir / "data").string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(app::run_command(args, out, err), c.status) << c.message;
+        EXPECT_EQ(app::run_window(args, out, err), c.status) << c.message;
         EXPECT_THAT(err.str(), ::testing::HasSubstr(c.message));
     }
 }

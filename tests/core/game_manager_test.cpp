@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "core/level_controller.hpp"
+#include "core/loss_feedback.hpp"
 #include "fresh_engine.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/engine.hpp"
-#include "services/ad_manager.hpp"
-#include "services/vibration.hpp"
 
 namespace sortie::core {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+/// What the loss feedback and the controller heard, in order, across every controller.
+std::vector<std::string> heard;
 
 /// A stand-in for the gameplay scene's controller: records every forwarded call, and the objectives
 /// still open at each check.
@@ -34,6 +36,7 @@ class RecordingController : public engine::Component, public LevelController {
 
     void OnLevelCheck(std::int32_t reasonIndex) override {
         checks.push_back(reasonIndex);
+        heard.push_back("check " + std::to_string(reasonIndex));
         objectives_at_check.push_back(GameManager::Instance().Objectives);
     }
     void SwitchPlayer(std::int32_t index, bool active) override {
@@ -44,6 +47,17 @@ class RecordingController : public engine::Component, public LevelController {
 
 class GameManagerTest : public testing::FreshEngineTest {
   protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        heard.clear();
+        set_loss_feedback({.before_verdict = [] { heard.emplace_back("ad"); },
+                           .after_verdict = [] { heard.emplace_back("buzz"); }});
+    }
+    void TearDown() override {
+        set_loss_feedback({});
+        FreshEngineTest::TearDown();
+    }
+
     RecordingController& add_controller(const std::string& name) {
         engine::SceneObject& object = engine().create_object(name);
         object.set_tag("GameController");
@@ -103,9 +117,8 @@ TEST_F(GameManagerTest, RepeatedLossReportsCountOncePerLevel) {
     }
 
     EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
-    EXPECT_EQ(services::AdManager::interstitial_requests(), 1);
     EXPECT_THAT(controller.checks, ElementsAre(0));
-    EXPECT_THAT(services::Vibration::vibrations(), ElementsAre(100));
+    EXPECT_THAT(heard, ElementsAre("ad", "check 0", "buzz"));
     EXPECT_EQ(count_lines("[info] dead"), 1);
     EXPECT_EQ(count_lines("[warning] Game loose being called multiple times !"), 119);
     ASSERT_EQ(log_lines().size(), 120U);
@@ -120,8 +133,7 @@ TEST_F(GameManagerTest, ClearedStatusLetsTheNextLevelBeLostWithItsReason) {
     GameManager::Instance().GameLoose(2);
 
     EXPECT_THAT(controller.checks, ElementsAre(0, 2));
-    EXPECT_EQ(services::AdManager::interstitial_requests(), 2);
-    EXPECT_THAT(services::Vibration::vibrations(), ElementsAre(100, 100));
+    EXPECT_THAT(heard, ElementsAre("ad", "check 0", "buzz", "ad", "check 2", "buzz"));
 }
 
 TEST_F(GameManagerTest, ForwardingReachesTheControllerOfTheSceneLoadedNow) {
@@ -170,8 +182,7 @@ TEST_F(GameManagerTest, WithoutAControllerEveryForwardIsReportedAndDropped) {
     // The loss still runs its own steps: only the forwarding is dropped.
     EXPECT_EQ(GameManager::Instance().Objectives, 1);
     EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
-    EXPECT_EQ(services::AdManager::interstitial_requests(), 1);
-    EXPECT_THAT(services::Vibration::vibrations(), ElementsAre(100));
+    EXPECT_THAT(heard, ElementsAre("ad", "buzz"));
 }
 
 TEST_F(GameManagerTest, PlayerReportsLossOnlyWhenOutOfHitPoints) {

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "app/command.hpp"
-#include "app/data_files.hpp"
 #include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "frontend/scenes.hpp"
+#include "game/data_files.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/services.hpp"
 #include "temp_dir.hpp"
@@ -53,7 +53,7 @@ struct Report {
     try {
         engine::Engine& engine = engine::Engine::reset();
         engine.logger().enable_memory(false);
-        app::open_data_files(engine, data_dir);
+        game::open_data_files(engine, data_dir);
         frontend::InitializeGame();
         tell(Report::kStarted, 0);
         storage::PreferenceStore& preferences = engine::preferences();
@@ -174,7 +174,7 @@ TEST(KillWhileSaving, EveryKillLeavesProgressThatLoadsAndVerifies) {
         // The game's own loading path.
         {
             engine::Engine& engine = engine::Engine::reset();
-            app::open_data_files(engine, data_dir);
+            game::open_data_files(engine, data_dir);
             core::SaveData::Instance = std::make_unique<core::SaveData>();
             core::SaveLoad::LoadProgress();
             for (const std::string& line : engine.logger().lines()) {

@@ -123,7 +123,7 @@ class SceneFlowTest : public testing::FrontendTest {
         engine::SceneObject& root = object("Shop");
         auto& made = root.add_component<PlayerSelection>();
         made.PreviousScene = Scenes::GamePlay;
-        mission::Selection_Elements& elements = made.Selection_UI;
+        Selection_Elements& elements = made.Selection_UI;
         elements.LoadingScreen = bar(root, Scenes::GamePlay);
         elements.Speed_Bar = &ui<engine::Image>("Speed", &root);
         elements.Handling_Bar = &ui<engine::Image>("Handling", &root);
@@ -133,7 +133,7 @@ class SceneFlowTest : public testing::FrontendTest {
         elements.PlayBtn = &ui<engine::Button>("PlayBtn", &root);
         elements.NextBtn = object("NextArrow", &root);
         elements.PrevBtn = object("PrevArrow", &root);
-        mission::PlayerAttributes entry;
+        PlayerAttributes entry;
         entry.imgInfo = &ui<engine::Image>("Picture", &root);
         made.Players.push_back(entry);
         made.BuyButton = object("Buy", &root);

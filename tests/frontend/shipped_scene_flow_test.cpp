@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/content_dir.hpp"
-#include "app/headless_game.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
 #include "frontend/music.hpp"
+#include "game/content_dir.hpp"
+#include "game/headless_game.hpp"
 #include "platform/engine/services.hpp"
 #include "platform/engine/ui.hpp"
 #include "temp_dir.hpp"
@@ -19,8 +19,8 @@ namespace {
 class ShippedSceneFlowTest : public ::testing::Test {
   protected:
     ShippedSceneFlowTest()
-        : game_(app::HeadlessSettings{
-              .data_dir = dir_.path(), .scene_dir = app::default_scene_dir(), .seed = 5}) {}
+        : game_(game::HeadlessSettings{
+              .data_dir = dir_.path(), .scene_dir = game::default_scene_dir(), .seed = 5}) {}
 
     [[nodiscard]] engine::Engine& engine() const { return game_.engine(); }
 
@@ -73,7 +73,7 @@ class ShippedSceneFlowTest : public ::testing::Test {
     }
 
     sortie::testing::TempDir dir_;
-    app::HeadlessGame game_;
+    game::HeadlessGame game_;
 };
 
 TEST_F(ShippedSceneFlowTest, ButtonsLeadThroughTheMenusIntoALevelAndBack) {

@@ -25,7 +25,7 @@ class ShopTest : public testing::FrontendTest {
     PlayerSelection& shop(std::size_t entries = 3, int guns = 8, int prices = 8) {
         auto& made = ui<PlayerSelection>("Shop");
         engine::SceneObject& root = made.object();
-        mission::Selection_Elements& elements = made.Selection_UI;
+        Selection_Elements& elements = made.Selection_UI;
         elements.LoadingScreen = object("Loading", &root);
         elements.Speed_Bar = &ui<engine::Image>("Speed", &root);
         elements.Handling_Bar = &ui<engine::Image>("Handling", &root);
@@ -36,7 +36,7 @@ class ShopTest : public testing::FrontendTest {
         elements.NextBtn = object("NextArrow", &root);
         elements.PrevBtn = object("PrevArrow", &root);
         for (std::size_t i = 0; i < entries; ++i) {
-            mission::PlayerAttributes entry;
+            PlayerAttributes entry;
             entry.Info = "entry " + std::to_string(i);
             auto& picture = ui<engine::Image>("Picture" + std::to_string(i), &root);
             picture.sprite = {"picture-" + std::to_string(i)};

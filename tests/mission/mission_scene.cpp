@@ -7,6 +7,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/services.hpp"
+#include "services/loss_feedback.hpp"
 
 namespace sortie::mission::testing {
 
@@ -57,6 +58,7 @@ std::vector<int> MissionScene::placed_layouts() {
 void MissionTest::SetUp() {
     FreshEngineTest::SetUp();
     engine().application().data_path = data_dir_.path();
+    services::install_loss_feedback();  // as every run that loads the game's scenes does
 }
 
 MissionScene MissionTest::build(const SceneShape& shape,

@@ -1,12 +1,12 @@
-#include "app/data_files.hpp"
+#include "game/data_files.hpp"
 
 #include <utility>
 
-#include "app/engine_setup.hpp"
+#include "game/engine_setup.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/preference_store.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 void open_data_files(engine::Engine& engine, const std::filesystem::path& data_dir) {
     engine.application().data_path = data_dir;
@@ -24,4 +24,4 @@ void open_data_files(engine::Engine& engine, const std::filesystem::path& data_d
     }
 }
 
-}  // namespace sortie::app
+}  // namespace sortie::game

@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 struct HeadlessSettings {
     std::filesystem::path data_dir;
@@ -40,4 +40,4 @@ class HeadlessGame {
     std::ostream* log_out_;
 };
 
-}  // namespace sortie::app
+}  // namespace sortie::game

@@ -1,8 +1,8 @@
-#include "app/engine_setup.hpp"
+#include "game/engine_setup.hpp"
 
-#include "app/data_files.hpp"
+#include "game/data_files.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir) {
     engine.logger().enable_memory(false);
@@ -10,4 +10,4 @@ void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir
     open_data_files(engine, data_dir);
 }
 
-}  // namespace sortie::app
+}  // namespace sortie::game

@@ -1,9 +1,9 @@
-#include "app/content_dir.hpp"
+#include "game/content_dir.hpp"
 
 #include <cstdlib>
 #include <system_error>
 
-namespace sortie::app {
+namespace sortie::game {
 
 std::filesystem::path default_scene_dir() {
     if (const char* from_environment = std::getenv("SORTIE_CONTENT_DIR");
@@ -18,4 +18,4 @@ std::filesystem::path default_scene_dir() {
     return std::filesystem::path(SORTIE_SOURCE_DIR) / "content" / "scenes";
 }
 
-}  // namespace sortie::app
+}  // namespace sortie::game

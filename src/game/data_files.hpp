@@ -4,7 +4,7 @@
 
 #include "platform/engine/engine.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 /// Points the engine at `data_dir` (an existing directory) and opens what a run keeps there: the
 /// log file, created owner-only, and the preferences. A preference file that is not a readable
@@ -12,4 +12,4 @@ namespace sortie::app {
 /// Throws StorageError when the log or the preferences cannot be opened.
 void open_data_files(engine::Engine& engine, const std::filesystem::path& data_dir);
 
-}  // namespace sortie::app
+}  // namespace sortie::game

@@ -1,15 +1,15 @@
-#include "app/headless_game.hpp"
+#include "game/headless_game.hpp"
 
 #include <memory>
 #include <string>
 
-#include "app/data_files.hpp"
-#include "app/game_components.hpp"
+#include "game/data_files.hpp"
+#include "game/game_components.hpp"
 #include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/storage/data_dir.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
     : engine_(engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed})),
@@ -60,4 +60,4 @@ void HeadlessGame::relay_log() {
     }
 }
 
-}  // namespace sortie::app
+}  // namespace sortie::game

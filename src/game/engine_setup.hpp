@@ -5,7 +5,7 @@
 
 #include "platform/engine/engine.hpp"
 
-namespace sortie::app {
+namespace sortie::game {
 
 inline constexpr std::string_view kPreferenceFileName = "prefs.sqlite3";
 inline constexpr std::string_view kLogFileName = "sortie.log";
@@ -27,4 +27,4 @@ class EngineRun {
 /// Points the engine at the data directory: its log file and its preference store.
 void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir);
 
-}  // namespace sortie::app
+}  // namespace sortie::game

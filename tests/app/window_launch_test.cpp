@@ -1,0 +1,149 @@
+#include "app/window_launch.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command.hpp"
+#include "temp_dir.hpp"
+
+extern char** environ;  // NOLINT: POSIX declares it nowhere else
+
+namespace sortie::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class WindowLaunchTest : public ::testing::Test {
+  protected:
+    /// The built `sortie` as its own process, its output caught in files.
+    ProgramRun sortie(std::vector<std::string> args) {
+        std::vector<std::string> words{SORTIE_PROGRAM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const fs::path out = temp_ / "out.txt";
+        const fs::path err = temp_ / "err.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t child = 0;
+        const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun run;
+        if (failed != 0) {
+            ADD_FAILURE() << "cannot start " << SORTIE_PROGRAM;
+            return run;
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = read_text(out);
+        run.err = read_text(err);
+        return run;
+    }
+
+    [[nodiscard]] std::string data_dir() const { return (temp_ / "data").string(); }
+
+    testing::TempDir temp_;
+};
+
+TEST_F(WindowLaunchTest, PlayRunsTheWindowBesideTheCommandAndPassesItsWordsAndStatus) {
+    const fs::path shot = temp_ / "shot.png";
+    const ProgramRun played = sortie({"--data-dir", data_dir(), "play", "--offscreen", "--frames",
+                                      "5", "--size", "320x180", "--screenshot", shot.string()});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_THAT(played.out, HasSubstr("Ran 5 frames"));
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(temp_ / "data" / "SavedGame.json"));
+
+    const ProgramRun bad = sortie({"play", "--offscreen", "--size", "wide"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("--size takes a width and a height"));
+
+    const ProgramRun help = sortie({"play", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("--offscreen"));
+    EXPECT_THAT(help.out, HasSubstr("--data-dir"));
+    EXPECT_EQ(sortie({"play", "--version"}).out, "sortie 0.1.0\n");
+}
+
+TEST_F(WindowLaunchTest, NoWindowFailsPlayButTheBareCommandPlaysHeadless) {
+    const ScopedEnvironment display("DISPLAY", ":0");
+    const ScopedEnvironment driver("SDL_VIDEODRIVER", "no-such-driver");
+
+    const ProgramRun played = sortie({"play", "--data-dir", data_dir()});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_THAT(played.err, HasSubstr("cannot open a window"));
+
+    const ProgramRun bare = sortie({"--data-dir", data_dir()});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_THAT(bare.err, HasSubstr("cannot open a window"));
+    EXPECT_THAT(bare.out, HasSubstr("Save file"));
+}
+
+TEST(WindowLaunch, AMissingWindowProgramIsAClearFailure) {
+    // The test program has no window beside it, as a command installed without one would not.
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run_command({"play", "--offscreen", "--frames", "1"}, out, err), 1);
+    EXPECT_THAT(err.str(), HasSubstr("sortie-window is missing"));
+    EXPECT_EQ(window_program().parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace sortie::app
