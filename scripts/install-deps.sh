@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running Sortie needs on Debian. Safe to run again: with everything
-# present it changes nothing. With --fuzz it also installs clang and its fuzzer runtime (scripts/fuzz.sh).
+# present it changes nothing. With --fuzz it also installs clang's fuzzer runtime (scripts/fuzz.sh), with
+# --package what checking the .deb in a fresh Debian needs (scripts/check-package.sh).
 set -euo pipefail
 
 packages=(
@@ -8,11 +9,13 @@ packages=(
     nlohmann-json3-dev libssl-dev openssl libsqlite3-dev
     libspdlog-dev libfmt-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core zlib1g-dev
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core zlib1g-dev
+    clang dpkg-dev
 )
-if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(clang libclang-rt-14-dev)
-fi
+case "${1:-}" in
+    --fuzz) packages+=(libclang-rt-14-dev) ;;
+    --package) packages+=(debootstrap) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

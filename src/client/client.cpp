@@ -92,13 +92,6 @@ class SdlSession {
 
 }  // namespace
 
-std::filesystem::path default_font_file() {
-    if (const char* chosen = std::getenv("SORTIE_FONT"); chosen != nullptr && *chosen != '\0') {
-        return chosen;
-    }
-    return SORTIE_FONT_FILE;
-}
-
 class Client::Impl {
   public:
     Impl(engine::Engine& engine, ClientOptions options)

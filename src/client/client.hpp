@@ -76,7 +76,9 @@ class Client {
     std::unique_ptr<Impl> impl_;
 };
 
-/// The font the window uses when none is given: $SORTIE_FONT, else the system's DejaVu Sans.
+/// The font the window uses when none is given: $SORTIE_FONT, else the DejaVu Sans file found when
+/// the program was configured, else the one fontconfig knows. Throws std::runtime_error, saying how
+/// to get one, when there is none.
 [[nodiscard]] std::filesystem::path default_font_file();
 
 }  // namespace sortie::client

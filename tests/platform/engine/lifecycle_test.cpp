@@ -243,10 +243,18 @@ struct DrawsPrivately : Component {
   private:
     void on_gui(Gui& /*gui*/) override { ++passes; }
 };
+// It hides the step on purpose: an overload by the same name is no step of its own.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
 struct StepAndDrawOverloads : Component {
     int calls = 0;
     void on_update(int /*times*/) { ++calls; }
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Known at compile time: Thrower steps but never draws; a bare Component kind does neither.
 static_assert(detail::MomentsOf<Thrower>::value.update && !detail::MomentsOf<Thrower>::value.gui);
