@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "combat/body_part.hpp"
@@ -72,6 +73,10 @@ struct HeadshotCase {
     int coins;
     int headshots;
 };
+
+void PrintTo(const HeadshotCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HeadshotTest : public KillAccountingTest,
                      public ::testing::WithParamInterface<HeadshotCase> {};

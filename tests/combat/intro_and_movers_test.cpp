@@ -69,6 +69,16 @@ TEST_F(LandingIntroTest, FirstPlayLandsForElevenSecondsOfGameTime) {
     EXPECT_TRUE(playing());
 }
 
+TEST_F(LandingIntroTest, AStoredValueBelowZeroStillLands) {
+    engine::preferences().set_int(core::kCurrentlevelsss, -5);
+    start_intro();
+    EXPECT_FALSE(overlay->enabled());
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(engine::preferences().get_int(core::kCurrentlevelsss), 100);
+    engine().run_for(11.1);
+    EXPECT_TRUE(playing());
+}
+
 TEST_F(LandingIntroTest, LaterPlaysStartAtOnce) {
     engine::preferences().set_int(core::kCurrentlevelsss, 100);
     overlay->set_enabled(false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,10 @@ struct WaveCase {
     int level;
     std::vector<std::vector<int>> waves;  // spawn points of each wave
 };
+
+void PrintTo(const WaveCase& c, std::ostream* out) {
+    *out << "level " << c.level;
+}
 
 class WaveTableTest : public WaveTest, public ::testing::WithParamInterface<WaveCase> {};
 

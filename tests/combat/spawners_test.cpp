@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ struct GroupCase {
     std::map<std::string, int> copies;
     int lines;
 };
+
+void PrintTo(const GroupCase& c, std::ostream* out) {
+    *out << c.enemies << " enemies";
+}
 
 class FixedGroupTest : public SpawnerTest, public ::testing::WithParamInterface<GroupCase> {};
 

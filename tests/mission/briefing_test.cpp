@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include "core/game_manager.hpp"
 #include "fresh_engine.hpp"
@@ -14,7 +17,6 @@
 namespace sortie::mission {
 namespace {
 
-using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
 class BriefingTest : public sortie::testing::FreshEngineTest {
@@ -33,16 +35,75 @@ class BriefingTest : public sortie::testing::FreshEngineTest {
     }
 };
 
-TEST_F(BriefingTest, EveryLevelHasItsBriefingAndOnlyThoseDo) {
-    EXPECT_EQ(briefing_for(1),
-              "Alpha 1!!  This is your Driving Test pick some passeger and drop them in City so "
-              "Let's Go.");
-    EXPECT_THAT(std::string(briefing_for(4)), EndsWith("other City "));
-    EXPECT_THAT(std::string(briefing_for(7)), EndsWith("by flying  "));
-    EXPECT_EQ(briefing_for(9).size(), 70U);
-    EXPECT_EQ(briefing_for(19),
-              "Colonel!! Its your last war win or lose now in your hands. Do your best to save "
-              "your Nation");
+struct Briefing {
+    std::int32_t level;
+    std::string_view text;
+};
+
+// As the players read them: spelling and spacing (double and trailing spaces) are theirs.
+constexpr Briefing kBriefings[] = {
+    {1,
+     "Alpha 1!!  This is your Driving Test pick some passeger and drop them in City so Let's Go."},
+    {2,
+     "Commandor!!  This is mission One pick the Army Commandors and Drop them in The Army Base "
+     "training Center"},
+    {3,
+     "Major!!  Enemies Buse are following you in the City  Shoot them and pick Army Cammandor "
+     "Back at Army Base."},
+    {4,
+     "Attention!! In the Sea Some Enimies Aircarft are flying Be safe and Shoot the Enimies "
+     "AirCarft and Drop Army Mens in the other City "},
+    {5,
+     "Commandor!!! In the City Enimies Robots are walking freely Be safe and shoot all the "
+     "robots and Park the Bus"},
+    {6,
+     "Commandor!! One of our Army Campu under Robots Control Go their and Shoot them and free "
+     "the armys Commandors"},
+    {7,
+     "OFFICER!! are going other City  but some enimies are in the Army Campu go shoot them and "
+     "drop them other City by flying  "},
+    {8,
+     "OFFICER!!  pick the army and Drop them in the city Enemies Busses and Enemies Robots are "
+     "following you  "},
+    {9, "OFFICER!! Enemy Busses , aircarft and Robot are in the city Kills them"},
+    {10,
+     "Dirver!! You are doing a great job. Pick the armys and drop them at safe point thire "
+     "are Enemies in the city shoot them and drop the army force safe."},
+    {11,
+     "Colonel!! Never lose hope you can destroy them all.Be confident! Nation'll be proud of "
+     "you"},
+    {12, "Colonel!! Great Job you are a real hero. Few more efforts are required"},
+    {13,
+     "Colonel!! You are trapped and air crafts are comming deffend your power and destroy "
+     "them all"},
+    {14, "Colonel!! destruct their whole area show them the power of your Army"},
+    {15,
+     "Colonel!! Take the revenge hit them hard. One taste of battle they'll never try to look "
+     "at us again"},
+    {16, "Colonel!! Shoot your targets and defend your Glory. Victroy'll be our's"},
+    {17, "Colonel!! Peace or War they need lessson.Let them show waht we could do"},
+    {18, "Colonel!!  Because they love to be kicked around rather talks. so lets kick them out"},
+    {19,
+     "Colonel!! Its your last war win or lose now in your hands. Do your best to save your "
+     "Nation"},
+};
+
+void PrintTo(const Briefing& briefing, std::ostream* out) {
+    *out << "level " << briefing.level;
+}
+
+class BriefingTableTest : public ::testing::TestWithParam<Briefing> {};
+
+TEST_P(BriefingTableTest, TheLevelsBriefingIsTheWrittenText) {
+    EXPECT_EQ(briefing_for(GetParam().level), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, BriefingTableTest, ::testing::ValuesIn(kBriefings),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
+
+TEST_F(BriefingTest, OnlyTheNineteenLevelsHaveABriefing) {
     for (std::int32_t level : {0, 20, -3}) {
         EXPECT_THAT(briefing_for(level), IsEmpty()) << level;
     }

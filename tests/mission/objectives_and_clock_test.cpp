@@ -185,11 +185,12 @@ TEST_F(MissionTest, LossShowsTheReasonAndSilencesTheMusic) {
     MissionScene scene = start(1, {}, [](GameController& controller) {
         controller.ReasonBased = true;
         controller.States.push_back({{"skull"}, "You were shot"});
+        controller.States.push_back({{"wave"}, "You drowned"});
     });
-    core::GameManager::Instance().GameLoose(0);
+    core::GameManager::Instance().GameLoose(1);
     EXPECT_TRUE(scene.ui().ReasonObject->active_self());
-    EXPECT_EQ(scene.ui().GameOverLogo->sprite.name, "skull");
-    EXPECT_EQ(scene.text_of(scene.ui().GameOverText), "You were shot");
+    EXPECT_EQ(scene.ui().GameOverLogo->sprite.name, "wave");
+    EXPECT_EQ(scene.text_of(scene.ui().GameOverText), "You drowned");
     EXPECT_FALSE(scene.music->active_self());
     EXPECT_FALSE(scene.kit_player->health_slider->object().active_self());
     const auto& plays = engine().audio().plays();

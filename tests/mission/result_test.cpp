@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
@@ -70,6 +73,45 @@ TEST_F(ResultTest, WinningALevelBelowTheHighestUnlockedUnlocksNothing) {
     EXPECT_THAT(lines_with("here us"), IsEmpty());
     EXPECT_EQ(pref(core::kCoins), 250);
 }
+
+struct UnlockCase {
+    const char* name;
+    /// The stored "Currentlevel" before the win; unset on a fresh install.
+    std::optional<std::int32_t> unlocked;
+    std::int32_t won;
+    /// The stored value afterwards; unset when the key is still missing.
+    std::optional<std::int32_t> after;
+};
+
+void PrintTo(const UnlockCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnlockTest : public ResultTest, public ::testing::WithParamInterface<UnlockCase> {};
+
+// Only the win of the highest unlocked level unlocks the next one.
+TEST_P(UnlockTest, AWinUnlocksTheNextLevelOnlyFromTheHighestUnlocked) {
+    const UnlockCase& c = GetParam();
+    if (c.unlocked) {
+        engine::preferences().set_int(core::kCurrentlevel, *c.unlocked);
+    }
+    start(c.won);
+    kill(c.won + 2);
+    run_game_seconds(0.1);
+    ASSERT_EQ(core::GameManager::Instance().Objectives, 0);
+    EXPECT_EQ(engine::preferences().has_key(core::kCurrentlevel), c.after.has_value());
+    if (c.after) {
+        EXPECT_EQ(pref(core::kCurrentlevel), *c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wins, UnlockTest,
+    ::testing::Values(UnlockCase{"HighestUnlocked", 5, 5, 6}, UnlockCase{"BelowIt", 5, 2, 5},
+                      UnlockCase{"AboveIt", 2, 5, 2},
+                      // No key reads as 0, so no level equals it and nothing is unlocked.
+                      UnlockCase{"FreshInstall", std::nullopt, 1, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultTest, FinalLevelShowsTheFinalPanelPaysAndUnlocksNothing) {
     engine::preferences().set_int(core::kCurrentlevel, 20);

@@ -166,6 +166,20 @@ TEST_F(StartUpTest, ChosenPlayerNumberZeroIsReportedNotRead) {
     EXPECT_FALSE(scene.controller->PlayerMain);
 }
 
+TEST_F(StartUpTest, SwitchingHidesThePlayerLeftOnlyWhenAskedTo) {
+    MissionScene scene = start(1);
+    ASSERT_EQ(scene.controller->PlayerMain, scene.players[0]);
+    core::GameManager::Instance().SwitchPlayer(1, true);
+    EXPECT_FALSE(scene.players[0]->active_self());
+    EXPECT_TRUE(scene.players[1]->active_self());
+    EXPECT_EQ(scene.controller->PlayerMain, scene.players[1]);
+
+    core::GameManager::Instance().SwitchPlayer(2, false);
+    EXPECT_TRUE(scene.players[1]->active_self());
+    EXPECT_TRUE(scene.players[2]->active_self());
+    EXPECT_EQ(scene.controller->PlayerMain, scene.players[2]);
+}
+
 TEST_F(StartUpTest, SwitchingToAPlayerThatDoesNotExistIsReported) {
     MissionScene scene = start(1);
     clear_log();
