@@ -433,7 +433,7 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
 void AutoplayBot::watch_level(engine::Engine& engine) {
     core::GameManager& session = core::GameManager::Instance();
     if (!level_open_ && !level_decided_) {
-        if (session.Objectives > 0 && session.GameStatus.empty()) {
+        if (session.Objectives > 0 && !session.level_lost()) {
             level_open_ = true;
             level_started_at_ = engine.clock().scaled_now;
             ++attempt_;
@@ -444,7 +444,7 @@ void AutoplayBot::watch_level(engine::Engine& engine) {
         return;
     }
     const bool won = session.Objectives == 0;
-    const bool lost = session.GameStatus == "Loose";
+    const bool lost = session.level_lost();
     if (!won && !lost) {
         return;
     }

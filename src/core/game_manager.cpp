@@ -21,8 +21,6 @@ const bool GameManager::class_wide_reset_registered = engine::Engine::register_c
 
 namespace {
 
-constexpr std::string_view kLost = "Loose";
-
 LossFeedback& loss_feedback() {
     static LossFeedback feedback;
     return feedback;
@@ -63,11 +61,11 @@ void GameManager::TaskComplete() {
 }
 
 void GameManager::GameLoose(std::int32_t reasonIndex) {
-    if (GameStatus == kLost) {
+    if (level_lost()) {
         engine::Log::warning("Game loose being called multiple times !");
         return;
     }
-    GameStatus = kLost;
+    GameStatus = kLostStatus;
     engine::Log::info("dead");
     if (const LossFeedback& feedback = loss_feedback(); feedback.before_verdict) {
         feedback.before_verdict();

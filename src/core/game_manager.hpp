@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sortie::engine {
 class SceneObject;
@@ -23,7 +24,10 @@ class GameManager {
     bool Initialized = false;
     std::int32_t CurrentLevel = 1;
     std::int32_t CurrentPlayer = 1;
-    /// "Loose" once the running level is lost, otherwise empty.
+    /// The status a lost level sets.
+    static constexpr std::string_view kLostStatus = "Loose";
+
+    /// kLostStatus once the running level is lost, otherwise empty.
     std::string GameStatus;
     std::int32_t Objectives = 0;
     std::int32_t SessionStatus = 0;
@@ -33,6 +37,9 @@ class GameManager {
     static bool isretry;
 
     static GameManager& Instance();
+
+    /// Whether the running level is lost: GameStatus is "Loose".
+    [[nodiscard]] bool level_lost() const { return GameStatus == kLostStatus; }
 
     /// One objective done: counts Objectives down (never below 0) and has the level checked.
     void TaskComplete();

@@ -21,7 +21,6 @@ namespace sortie::mission {
 
 namespace {
 
-constexpr std::string_view kLost = "Loose";
 constexpr std::string_view kNoObjectives = "No Objectives have been defined in the inspector !";
 
 void set_shown(const engine::ObjectRef& object, bool shown) {
@@ -47,7 +46,7 @@ std::int32_t truncate_to_int(float value) {
 }
 
 bool is_lost() {
-    return core::GameManager::Instance().GameStatus == kLost;
+    return core::GameManager::Instance().level_lost();
 }
 
 }  // namespace
