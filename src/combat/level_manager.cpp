@@ -56,7 +56,7 @@ void LevelManager::place_player() {
     auto* look = world.find_object_of_type<kits::MouseLook>();
     const engine::SceneObject* spawn = playerspawn.get();
     if (spawn == nullptr) {
-        engine::Log::error("LevelManager: playerspawn is not set; the player stays where it is");
+        gaps_.report("playerspawn", "is not set; the player stays where it is");
         return;
     }
     temp_Value = spawn->transform().euler_angles().y;
@@ -128,11 +128,12 @@ void LevelManager::SpawnWave() {
     const engine::SceneObject* pack_point =
         spn >= 0 && spn < points ? enemyspawnpoints[static_cast<std::size_t>(spn)].get() : nullptr;
     if (pack == nullptr || pack_point == nullptr) {
-        engine::Log::error(pack == nullptr
-                               ? std::string("LevelManager: pickhealth is not set; the wave has "
-                                             "no health pack")
-                               : "LevelManager: no spawn point " + std::to_string(spn) +
-                                     " for the wave's health pack");
+        if (pack == nullptr) {
+            gaps_.report("pickhealth", "is not set; the wave has no health pack");
+        } else {
+            engine::Log::error("LevelManager: no spawn point " + std::to_string(spn) +
+                               " for the wave's health pack");
+        }
         return;
     }
     world.instantiate(*pack, pack_point->transform().position(),

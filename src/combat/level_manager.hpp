@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 
@@ -48,6 +49,8 @@ class LevelManager : public engine::Component {
 
   private:
     void place_player();
+
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::combat

@@ -1,8 +1,8 @@
-#include "frontend/designer_gaps.hpp"
+#include "core/designer_gaps.hpp"
 
 #include "platform/engine/services.hpp"
 
-namespace sortie::frontend {
+namespace sortie::core {
 
 void DesignerGaps::report(std::string_view field, std::string_view problem) {
     std::string line =
@@ -12,4 +12,4 @@ void DesignerGaps::report(std::string_view field, std::string_view problem) {
     }
 }
 
-}  // namespace sortie::frontend
+}  // namespace sortie::core

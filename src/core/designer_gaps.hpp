@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sortie::frontend {
+namespace sortie::core {
 
 /// Error lines about a component's designer data, each written once per component: a gap checked on
 /// every frame must not flood the log.
@@ -20,4 +20,4 @@ class DesignerGaps {
     std::set<std::string, std::less<>> reported_;
 };
 
-}  // namespace sortie::frontend
+}  // namespace sortie::core

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/designer_gaps.hpp"
+#include "core/designer_gaps.hpp"
 #include "platform/engine/assets.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
@@ -47,7 +47,7 @@ class FakeLoadingScript : public engine::Component {
     float remainingTime = 0.0f;
     bool stop = false;
     bool adStop = false;
-    DesignerGaps gaps_{kTypeName};
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend

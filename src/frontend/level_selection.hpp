@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/designer_gaps.hpp"
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/ui.hpp"
@@ -51,7 +51,7 @@ class LevelSelection : public engine::Component {
   private:
     void set_open(std::size_t index, bool open);
 
-    DesignerGaps gaps_{kTypeName};
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "frontend/designer_gaps.hpp"
+#include "core/designer_gaps.hpp"
 #include "frontend/scenes.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
@@ -35,7 +35,7 @@ class loadingManager : public engine::Component {
   private:
     bool isLoading = false;
     bool adShow = false;
-    DesignerGaps gaps_{kTypeName};
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend

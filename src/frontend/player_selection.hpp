@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/designer_gaps.hpp"
+#include "core/designer_gaps.hpp"
 #include "frontend/scenes.hpp"
 #include "frontend/shop_records.hpp"
 #include "platform/engine/component.hpp"
@@ -68,7 +68,7 @@ class PlayerSelection : public engine::Component {
     std::int32_t current = 0;
     std::int32_t Coins = 0;
     std::int32_t GunNumber = 0;
-    DesignerGaps gaps_{kTypeName};
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend
