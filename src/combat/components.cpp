@@ -1,11 +1,15 @@
 #include "combat/components.hpp"
 
 #include "combat/body_part.hpp"
+#include "combat/curve_mover.hpp"
+#include "combat/destroy_after.hpp"
 #include "combat/enemy_damage.hpp"
 #include "combat/enemy_spawners.hpp"
-#include "combat/health_bar.hpp"
+#include "combat/healthcanvas.hpp"
+#include "combat/land_manager_ar.hpp"
 #include "combat/level_manager.hpp"
-#include "combat/movers.hpp"
+#include "combat/object_rotator.hpp"
+#include "combat/testenv.hpp"
 #include "platform/engine/component_registry.hpp"
 
 namespace sortie::combat {

@@ -1,15 +1,19 @@
 #include "frontend/components.hpp"
 
+#include "frontend/coins_manager.hpp"
 #include "frontend/fake_loading_script.hpp"
+#include "frontend/gui_controller.hpp"
 #include "frontend/level_buttons.hpp"
 #include "frontend/level_selection.hpp"
 #include "frontend/loading_manager.hpp"
 #include "frontend/main_menu.hpp"
 #include "frontend/mode_selection.hpp"
 #include "frontend/music.hpp"
+#include "frontend/placeholder_components.hpp"
 #include "frontend/player_selection.hpp"
-#include "frontend/small_ui.hpp"
+#include "frontend/soudddss.hpp"
 #include "frontend/splash_screen.hpp"
+#include "frontend/timescal.hpp"
 #include "platform/engine/component_registry.hpp"
 
 namespace sortie::frontend {

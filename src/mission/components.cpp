@@ -1,9 +1,11 @@
 #include "mission/components.hpp"
 
-#include "mission/briefing.hpp"
+#include "mission/cut_scen_manager_scripts.hpp"
 #include "mission/game_controller.hpp"
 #include "mission/game_play_manager.hpp"
 #include "mission/game_player.hpp"
+#include "mission/game_tutorial.hpp"
+#include "mission/type_writer.hpp"
 #include "platform/engine/component_registry.hpp"
 
 namespace sortie::mission {

@@ -5,7 +5,7 @@
 
 #include "combat/body_part.hpp"
 #include "combat/enemy_damage.hpp"
-#include "combat/health_bar.hpp"
+#include "combat/healthcanvas.hpp"
 #include "combat/level_manager.hpp"
 #include "combat_fixture.hpp"
 #include "core/game_manager.hpp"

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/health_bar.hpp"
-#include "combat/movers.hpp"
+#include "combat/curve_mover.hpp"
+#include "combat/destroy_after.hpp"
+#include "combat/healthcanvas.hpp"
+#include "combat/land_manager_ar.hpp"
+#include "combat/object_rotator.hpp"
+#include "combat/testenv.hpp"
 #include "core/pref_keys.hpp"
 #include "fresh_engine.hpp"
 #include "platform/engine/curve.hpp"

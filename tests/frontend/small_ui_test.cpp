@@ -4,8 +4,11 @@
 #include <string>
 
 #include "core/pref_keys.hpp"
+#include "frontend/coins_manager.hpp"
+#include "frontend/gui_controller.hpp"
 #include "frontend/music.hpp"
-#include "frontend/small_ui.hpp"
+#include "frontend/soudddss.hpp"
+#include "frontend/timescal.hpp"
 #include "frontend_test.hpp"
 #include "platform/engine/gui.hpp"
 #include "platform/engine/services.hpp"

@@ -1,8 +1,10 @@
-#include "frontend/small_ui.hpp"
+#include "frontend/soudddss.hpp"
 
 #include "core/pref_keys.hpp"
+#include "platform/engine/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/scene_object.hpp"
 #include "platform/engine/services.hpp"
 
 namespace sortie::frontend {
@@ -35,44 +37,6 @@ void soudddss::UpdateIcon() {
 void soudddss::PasueMusic() {
     music->ToggleSounds();
     UpdateIcon();
-}
-
-void CoinsManager::describe(engine::Fields& fields) {
-    fields("coinCounterText", coinCounterText);
-}
-
-void CoinsManager::on_enable() {
-    coinCounterText->text =
-        "$" + std::to_string(engine::preferences().get_int(core::kCoins, core::kCoinsDefault));
-}
-
-void timescal::describe(engine::Fields& fields) {
-    fields.handler("TimeOn", [this] { TimeOn(); });
-}
-
-void timescal::on_enable() {
-    engine::Time::set_scale(1.0f);
-    schedule("TimeOn", kRunSeconds, [this] { TimeOn(); });
-}
-
-void timescal::on_disable() {
-    cancel_scheduled("TimeOn");
-}
-
-void timescal::TimeOn() {
-    engine::Time::set_scale(0.0f);
-}
-
-void GUIController::on_create() {
-    formationHandler = std::make_unique<kits::FormationPanel>(kFormationCount);
-}
-
-void GUIController::on_start() {
-    formationHandler->Initialize();
-}
-
-void GUIController::on_gui(engine::Gui& gui) {
-    formationHandler->Draw(gui);
 }
 
 }  // namespace sortie::frontend

@@ -1,6 +1,5 @@
-#include "combat/movers.hpp"
+#include "combat/testenv.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "platform/engine/engine.hpp"
@@ -11,43 +10,6 @@
 #include "platform/kits/touch_input.hpp"
 
 namespace sortie::combat {
-
-void CurveMover::describe(engine::Fields& fields) {
-    fields("curve", curve);
-    fields("speed", speed);
-    fields("QuickSlideOnEnable", QuickSlideOnEnable);
-    fields("quickSlideDistance", quickSlideDistance);
-}
-
-void CurveMover::start_up() {
-    targetToReach = transform().position();
-    if (QuickSlideOnEnable) {
-        transform().translate_local(quickSlideDistance);
-    }
-}
-
-void CurveMover::step(bool toward) {
-    const float pace = curve.evaluate(incrementStep);
-    engine::Transform& placement = transform();
-    const engine::Vec3 now = placement.position();
-    placement.set_position(toward ? now + (targetToReach - now) * pace
-                                  : targetToReach + (now - targetToReach) * pace);
-    incrementStep += speed * engine::Time::delta();
-    if (incrementStep >= 1.0f) {
-        object().engine().destroy(*this);
-    }
-}
-
-void destroyAfter::describe(engine::Fields& fields) {
-    fields("destroyTime", destroyTime);
-}
-
-void destroyAfter::on_update() {
-    timer += engine::Time::delta();
-    if (destroyTime <= timer) {
-        object().engine().destroy(object());
-    }
-}
 
 void TESTENV::describe(engine::Fields& fields) {
     fields("spwanpostion", spwanpostion);
@@ -92,32 +54,6 @@ void TESTENV::drop_player(std::size_t entry) {
     if (engine::SceneObject* ui = fpsUI.get()) {
         ui->set_active(true);
     }
-}
-
-void ObjectRotator::describe(engine::Fields& fields) {
-    fields("RotateAxis", RotateAxis);
-    fields("RotarSpeed", RotarSpeed);
-}
-
-void ObjectRotator::on_start() {
-    OriginalRotate = transform().local_euler_angles();
-}
-
-void ObjectRotator::on_update() {
-    rotateDegree = std::fmod(rotateDegree + RotarSpeed * engine::Time::delta(), 360.0f);
-    engine::Vec3 angles = OriginalRotate;
-    switch (RotateAxis) {
-        case Axis::Z:
-            angles.z = rotateDegree;
-            break;
-        case Axis::Y:
-            angles.y = rotateDegree;
-            break;
-        default:
-            angles.x = rotateDegree;
-            break;
-    }
-    transform().set_local_euler_angles(angles);
 }
 
 }  // namespace sortie::combat

@@ -1,32 +1,17 @@
-#include "combat/health_bar.hpp"
+#include "combat/land_manager_ar.hpp"
 
 #include <string>
 
-#include "combat/enemy_damage.hpp"
 #include "core/pref_keys.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "platform/kits/shooter/screen_pain.hpp"
 
 namespace sortie::combat {
-
-void HEALTHCANVAS::describe(engine::Fields& fields) {
-    fields("healthfill", healthfill);
-}
-
-void HEALTHCANVAS::on_start() {
-    maxhealth = currenthealth = EnemyDamage::hipointhalthbar;
-}
-
-void HEALTHCANVAS::on_update() {
-    currenthealth = EnemyDamage::hipointhalthbar;
-    if (engine::Image* fill = healthfill.get()) {
-        fill->set_fill_amount(EnemyDamage::hipointhalthbar / kFullBar);
-    }
-}
 
 void LandManagerAR::describe(engine::Fields& fields) {
     fields("showItemms", showItemms);
