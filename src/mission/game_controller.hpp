@@ -7,7 +7,11 @@
 
 #include "core/level_controller.hpp"
 #include "frontend/scenes.hpp"
+#include "mission/game_dialogues.hpp"
+#include "mission/game_over.hpp"
 #include "mission/level_data.hpp"
+#include "mission/player_attributes.hpp"
+#include "mission/sfx_objects.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/sequence.hpp"

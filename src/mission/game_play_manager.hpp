@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mission/level_data.hpp"
+#include "mission/environment_data.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/ui.hpp"

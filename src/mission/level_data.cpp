@@ -42,48 +42,4 @@ void Level_Data::describe(engine::Fields& fields) {
     fields("RewardLevels", RewardLevels);
 }
 
-void Player_Attributes::describe(engine::Fields& fields) {
-    fields("PlayerObject", PlayerObject);
-    fields("PlayerControls", PlayerControls);
-}
-
-void Game_Dialogues::describe(engine::Fields& fields) {
-    fields("LevelComplete", LevelComplete);
-    fields("FinalComplete", FinalComplete);
-    fields("LevelFailed", LevelFailed);
-    fields("ReasonObject", ReasonObject);
-    fields("GameOverLogo", GameOverLogo);
-    fields("GameOverText", GameOverText);
-    fields("GameExit", GameExit);
-    fields("PauseMenu", PauseMenu);
-    fields("HelpScreen", HelpScreen);
-    fields("LoadingScreen", LoadingScreen);
-    fields("FillBar", FillBar);
-    fields("Timer", Timer);
-    fields("Timer_txt", Timer_txt);
-    fields("InstructionText", InstructionText);
-    fields("autoshot", autoshot);
-    fields("notautoshot", notautoshot);
-}
-
-void SFX_Objects::describe(engine::Fields& fields) {
-    fields("BGMusicLoops", BGMusicLoops);
-    fields("LevelCompleteSFX", LevelCompleteSFX);
-    fields("LevelFailedSFX", LevelFailedSFX);
-    fields("CountDown", CountDown);
-}
-
-void GameOver::describe(engine::Fields& fields) {
-    fields("Icon", Icon);
-    fields("Reason", Reason);
-}
-
-void EnvironmentData::describe(engine::Fields& fields) {
-    fields("environment", environment);
-    fields("placePosition", placePosition);
-    fields("arrayOfSpawnLevels", arrayOfSpawnLevels);
-    fields("spawnPostion", spawnPostion);
-    fields("RandomInt", RandomInt);
-}
-
 }  // namespace sortie::mission

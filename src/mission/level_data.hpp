@@ -1,20 +1,13 @@
 #pragma once
 
-// The designer records of the gameplay scene. Plain data: each lists its fields once so
-// scene files can fill them; the scene owns every object they point at.
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/assets.hpp"
-#include "platform/engine/audio.hpp"
 #include "platform/engine/fields.hpp"
-#include "platform/engine/math.hpp"
 #include "platform/engine/ref.hpp"
-#include "platform/engine/ui.hpp"
 
 namespace sortie::mission {
 
@@ -75,65 +68,6 @@ struct Level_Data {
     std::int32_t Seconds = 0;
     bool GiveReward = false;
     std::vector<Reward_Data> RewardLevels;
-
-    void describe(engine::Fields& fields);
-};
-
-/// One playable character or vehicle of the gameplay scene.
-struct Player_Attributes {
-    engine::ObjectRef PlayerObject;
-    engine::Ref<engine::CanvasGroup> PlayerControls;
-
-    void describe(engine::Fields& fields);
-};
-
-/// The gameplay scene's panels and labels the level controller drives.
-struct Game_Dialogues {
-    engine::ObjectRef LevelComplete;
-    engine::ObjectRef FinalComplete;
-    engine::ObjectRef LevelFailed;
-    engine::ObjectRef ReasonObject;
-    engine::Ref<engine::Image> GameOverLogo;
-    engine::Ref<engine::Text> GameOverText;
-    engine::ObjectRef GameExit;
-    engine::ObjectRef PauseMenu;
-    engine::ObjectRef HelpScreen;
-    engine::ObjectRef LoadingScreen;
-    engine::Ref<engine::Slider> FillBar;
-    engine::ObjectRef Timer;
-    engine::Ref<engine::Text> Timer_txt;
-    engine::Ref<engine::Text> InstructionText;
-    engine::ObjectRef autoshot;
-    engine::ObjectRef notautoshot;
-
-    void describe(engine::Fields& fields);
-};
-
-struct SFX_Objects {
-    std::vector<engine::ObjectRef> BGMusicLoops;
-    engine::SoundClip LevelCompleteSFX;
-    engine::SoundClip LevelFailedSFX;
-    engine::ObjectRef CountDown;
-
-    void describe(engine::Fields& fields);
-};
-
-/// One game-over reason.
-struct GameOver {
-    engine::Sprite Icon;
-    std::string Reason;
-
-    void describe(engine::Fields& fields);
-};
-
-/// One environment of the gameplay scene, with a layout template per level.
-struct EnvironmentData {
-    engine::ObjectRef environment;
-    engine::Vec3 placePosition;
-    std::vector<engine::ObjectRef> arrayOfSpawnLevels;
-    engine::ObjectRef spawnPostion;
-    /// The layout the current level start placed.
-    std::int32_t RandomInt = 0;
 
     void describe(engine::Fields& fields);
 };
