@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/command.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;  // NOLINT: POSIX declares it nowhere else
@@ -31,12 +32,7 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::read_text;
 
 /// Sets an environment variable for one test and puts the old value back.
 class ScopedEnvironment {

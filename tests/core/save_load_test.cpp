@@ -18,6 +18,7 @@
 #include "core/save_data.hpp"
 #include "file_size_limit.hpp"
 #include "fresh_engine.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::core {
@@ -29,12 +30,7 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::read_text;
 
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -61,9 +61,6 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
         engine().application().data_path = dir_.path();
     }
 
-    /// The running engine, also after restart().
-    [[nodiscard]] static engine::Engine& engine() { return engine::Engine::current(); }
-
     /// A fresh engine and fresh class-wide values in the middle of a test, as for a new process.
     void restart() const {
         engine::Engine::reset();
@@ -126,10 +123,6 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
 
     /// Runs whole frames for `seconds` of real time.
     void run_for(double seconds) const { engine().run_for(seconds); }
-
-    [[nodiscard]] static std::vector<std::string> log_lines() {
-        return engine::Engine::current().logger().lines();
-    }
 
     [[nodiscard]] bool logged(const std::string& line) const {
         for (const auto& seen : log_lines()) {

@@ -10,18 +10,19 @@
 namespace sortie::testing {
 
 /// Every test starts from a fresh engine and fresh class-wide values; log lines go to memory only.
+/// A test may reset the engine again (a table of cases, a second launch): every accessor follows
+/// the engine running now.
 class FreshEngineTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine_ = &engine::Engine::reset(); }
+    void SetUp() override { engine::Engine::reset(); }
     void TearDown() override { engine::Engine::reset(); }
 
-    [[nodiscard]] engine::Engine& engine() const { return *engine_; }
+    [[nodiscard]] static engine::Engine& engine() { return engine::Engine::current(); }
     /// The log so far as "[level] text" lines.
-    [[nodiscard]] std::vector<std::string> log_lines() const { return engine_->logger().lines(); }
-    void clear_log() const { engine_->logger().clear_records(); }
-
-  private:
-    engine::Engine* engine_ = nullptr;
+    [[nodiscard]] static std::vector<std::string> log_lines() {
+        return engine::Engine::current().logger().lines();
+    }
+    static void clear_log() { engine::Engine::current().logger().clear_records(); }
 };
 
 }  // namespace sortie::testing

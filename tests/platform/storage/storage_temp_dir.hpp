@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::storage::test {
@@ -36,8 +36,7 @@ class TempDirTest : public ::testing::Test {
         ASSERT_TRUE(out.good()) << path;
     }
     [[nodiscard]] static std::string slurp(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return sortie::testing::read_text(path);
     }
 
   private:
