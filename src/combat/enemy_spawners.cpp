@@ -48,9 +48,10 @@ void EnemisSpawn::spawn_group(std::int32_t size) {
         const engine::SceneObject* enemy = spawnenemies[i].get();
         const engine::SceneObject* point = enemyspawnpoints[i].get();
         if (enemy == nullptr || point == nullptr) {
-            engine::Log::error("EnemisSpawn on \"" + object().path() +
-                               "\": " + (enemy == nullptr ? "spawnenemies" : "enemyspawnpoints") +
-                               " entry " + std::to_string(i) + " is not set");
+            gaps_.report(object(),
+                         std::string(enemy == nullptr ? "spawnenemies" : "enemyspawnpoints") +
+                             " entry " + std::to_string(i),
+                         "is not set");
             continue;
         }
         world.instantiate(*enemy, point->transform().position(), point->transform().rotation());

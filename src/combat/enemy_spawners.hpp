@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/sequence.hpp"
@@ -25,6 +26,8 @@ class EnemisSpawn : public engine::Component {
 
   private:
     void spawn_group(std::int32_t size);
+
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 /// One wave of an EnemyWaveManager: an enemy at each point, in order.

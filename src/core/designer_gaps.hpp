@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace sortie::engine {
+class SceneObject;
+}
+
 namespace sortie::core {
 
 /// Error lines about a component's designer data, each written once per component: a gap checked on
@@ -14,8 +18,13 @@ class DesignerGaps {
 
     /// Writes "<component>: <field> <problem>" the first time this field has this problem.
     void report(std::string_view field, std::string_view problem);
+    /// The same for a component that names its object: "<component> on "<path>": <field>
+    /// <problem>".
+    void report(const engine::SceneObject& where, std::string_view field, std::string_view problem);
 
   private:
+    void write_once(std::string line);
+
     std::string_view component_;
     std::set<std::string, std::less<>> reported_;
 };

@@ -49,13 +49,11 @@ void ButtonListControl::describe(engine::Fields& fields) {
 void ButtonListControl::on_start() {
     engine::SceneObject* original = buttonTemp.get();
     if (original == nullptr) {
-        engine::Log::error("ButtonListControl on \"" + object().path() +
-                           "\": buttonTemp is not set; no level buttons are made");
+        gaps_.report(object(), "buttonTemp", "is not set; no level buttons are made");
         return;
     }
     if (original->get_component<ListButton>() == nullptr) {
-        engine::Log::error("ButtonListControl on \"" + object().path() +
-                           "\": buttonTemp carries no ListButton; no level buttons are made");
+        gaps_.report(object(), "buttonTemp", "carries no ListButton; no level buttons are made");
         return;
     }
     engine::Engine& world = object().engine();

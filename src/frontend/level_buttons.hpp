@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/ui.hpp"
@@ -46,6 +47,7 @@ class ButtonListControl : public engine::Component {
 
   private:
     engine::ObjectRef buttonTemp;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend

@@ -27,8 +27,7 @@ void soudddss::UpdateIcon() {
     engine::AudioListener::set_volume(muted ? 0.0f : 1.0f);
     engine::Image* icon = musictoggleButton->object().get_component<engine::Image>();
     if (icon == nullptr) {
-        engine::Log::error("soudddss on \"" + object().path() +
-                           "\": musictoggleButton carries no Image to show the sound state");
+        gaps_.report(object(), "musictoggleButton", "carries no Image to show the sound state");
         return;
     }
     icon->sprite = muted ? musicOffSprite : musicOnSprite;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/designer_gaps.hpp"
 #include "frontend/music.hpp"
 #include "platform/engine/assets.hpp"
 #include "platform/engine/component.hpp"
@@ -28,6 +29,9 @@ class soudddss : public engine::Component {
 
   protected:
     void on_start() override;
+
+  private:
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::frontend
