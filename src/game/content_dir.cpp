@@ -36,7 +36,10 @@ fs::path content_dir() {
     }
     for (fs::path dir = program;; dir = dir.parent_path()) {
         if (holds_scenes(dir / "content")) {
-            return dir / "content";
+            // Through the build tree's link: name the folder it points to.
+            std::error_code error;
+            const fs::path real = fs::canonical(dir / "content", error);
+            return error ? dir / "content" : real;
         }
         if (dir == dir.parent_path()) {
             return {};
