@@ -89,7 +89,7 @@ class EnvironmentResetTest : public GamePlayManagerTest,
 
 TEST_P(EnvironmentResetTest, OnlyLevelOneResetsEveryEnvironment) {
     const std::int32_t level = GetParam();
-    MissionScene scene = start(level, {}, [this](GameController&) {
+    MissionScene scene = start(level, {}, [](GameController&) {
         auto* manager = engine().find("GamePlayManager")->get_component<GamePlayManager>();
         for (EnvironmentData& environment : manager->arrayOfEnviornment) {
             environment.RandomInt = 9;
@@ -130,7 +130,7 @@ TEST_F(GamePlayManagerTest, MissingLayoutIsReportedAndNothingIsPlaced) {
 }
 
 TEST_F(GamePlayManagerTest, MissingEnvironmentIsReportedAndNothingIsPlaced) {
-    MissionScene scene = start(1, {}, [this](GameController&) {
+    MissionScene scene = start(1, {}, [](GameController&) {
         engine()
             .find("GamePlayManager")
             ->get_component<GamePlayManager>()

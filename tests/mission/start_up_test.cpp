@@ -146,7 +146,7 @@ TEST_F(StartUpTest, SecondarySpawnOfTheChosenPlayerMovesTheActivePlayerOn) {
     auto& session = core::GameManager::Instance();
     session.SessionStatus = 1;
     session.CurrentPlayer = 2;
-    MissionScene scene = start(1, {}, [this](GameController& controller) {
+    MissionScene scene = start(1, {}, [](GameController& controller) {
         engine::SceneObject& spot = engine().create_object("SquadSpot");
         spot.transform().set_position({0.0f, 0.0f, 9.0f});
         controller.Levels[0].EnableSecondarySpawns = true;
