@@ -1,40 +1,23 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <string>
+
+#include "temp_dir.hpp"
 
 namespace sortie::fuzz {
 
-/// A private directory for one fuzzing process, removed when it ends normally. A crash leaves it
-/// behind on purpose: it holds the files the crash was about.
+/// A private directory for one fuzzing process (the tests' temporary directory), removed when the
+/// process ends normally. A crash leaves it behind: it holds the files the crash was about.
 class ScratchDir {
   public:
-    ScratchDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/sortie-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch directory");
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return dir_.path(); }
 
     /// Empties the directory, so each input starts from nothing.
     void clear() const {
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(path())) {
             std::filesystem::remove_all(entry.path());
         }
     }
@@ -48,7 +31,7 @@ class ScratchDir {
     }
 
   private:
-    std::filesystem::path path_;
+    testing::TempDir dir_{"sortie-fuzz"};
 };
 
 }  // namespace sortie::fuzz

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace sortie::testing {
 
-/// A fresh directory under the system temp dir, removed with everything in it when the object goes.
+/// A fresh directory under the system temp dir ($TMPDIR when set), removed with everything in it
+/// when the object goes; its name starts with `prefix`.
 class TempDir {
   public:
-    TempDir();
+    explicit TempDir(std::string_view prefix = "sortie-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
