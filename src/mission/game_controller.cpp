@@ -58,13 +58,9 @@ Level_Data* GameController::level() {
     if (currentLevel >= 1 && static_cast<std::size_t>(currentLevel) <= Levels.size()) {
         return &Levels[static_cast<std::size_t>(currentLevel - 1)];
     }
-    if (!missing_level_reported_) {
-        missing_level_reported_ = true;
-        engine::Log::error("GameController: Levels has no entry for level " +
-                           std::to_string(currentLevel) + " (it holds " +
-                           std::to_string(Levels.size()) +
-                           " levels); the level runs without its own data");
-    }
+    gaps_.report("Levels", "has no entry for level " + std::to_string(currentLevel) +
+                               " (it holds " + std::to_string(Levels.size()) +
+                               " levels); the level runs without its own data");
     return nullptr;
 }
 

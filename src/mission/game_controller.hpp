@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "core/level_controller.hpp"
 #include "frontend/scenes.hpp"
 #include "mission/game_dialogues.hpp"
@@ -132,7 +133,7 @@ class GameController : public engine::Component, public core::LevelController {
 
     engine::Ref<kits::ShooterPlayer> player_;
     Verdict verdict_ = Verdict::open;
-    bool missing_level_reported_ = false;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::mission

@@ -103,9 +103,9 @@ void GamePlayManager::on_start() {
     if (static_cast<std::size_t>(chosen) < arrayOfEnviornment.size()) {
         currentLoadedEnvironment_ = chosen;
     } else {
-        engine::Log::error("GamePlayManager: arrayOfEnviornment has no environment at position " +
-                           std::to_string(chosen) + " (it holds " +
-                           std::to_string(arrayOfEnviornment.size()) + "); no layout is placed");
+        gaps_.report("arrayOfEnviornment",
+                     "has no environment at position " + std::to_string(chosen) + " (it holds " +
+                         std::to_string(arrayOfEnviornment.size()) + "); no layout is placed");
     }
     MyWeapon = engine::Engine::current().find_object_of_type<kits::WeaponBehavior>();
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "mission/environment_data.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
@@ -61,6 +62,7 @@ class GamePlayManager : public engine::Component {
 
     std::int32_t currentLoadedEnvironment_ = -1;
     std::int32_t _coins = 0;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::mission
