@@ -10,6 +10,7 @@
 
 #include "app/autoplay_bot.hpp"
 #include "app/process_usage.hpp"
+#include "core/save_load.hpp"
 #include "game/content_dir.hpp"
 #include "game/headless_game.hpp"
 #include "platform/storage/json.hpp"
@@ -119,6 +120,7 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
 
     std::int32_t balance = 0;
     double game_seconds = 0.0;
+    std::string not_saved;
     {
         game::HeadlessGame game(game::HeadlessSettings{options.data_dir, options.scene_dir,
                                                        options.seed, options.json ? &err : &out});
@@ -140,6 +142,11 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
             if (game.engine().application().quit_requested) {
                 break;
             }
+            // Playing on while nothing is kept would show wins the player never gets.
+            not_saved = core::SaveLoad::SavingFailure();
+            if (!not_saved.empty()) {
+                break;
+            }
         }
         balance = game.engine().preferences().get_int("coins", 0);
         // The whole session's game clock: menus and level endings as well as the fighting.
@@ -152,6 +159,10 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         print_json(options, bot, costs, balance, game_seconds, wall_seconds, out);
     } else {
         print_table(bot, balance, out);
+    }
+    if (!not_saved.empty()) {
+        err << "[error] Progress is not being saved, so the run stops: " << not_saved << '\n';
+        return 1;
     }
     if (!bot.failure().empty()) {
         err << "sortie autoplay: " << bot.failure() << '\n';

@@ -1,29 +1,21 @@
 #include "app/command.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string_view>
-#include <variant>
-
-#include <unistd.h>
 
 #include "app/autoplay_command.hpp"
 #include "app/autoplay_options.hpp"
 #include "app/check_command.hpp"
-#include "app/notification_report.hpp"
+#include "app/state_command.hpp"
 #include "app/window_launch.hpp"
 #include "app/window_protocol.hpp"
 #include "core/game_manager.hpp"
-#include "core/pref_keys.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "frontend/scenes.hpp"
@@ -33,8 +25,6 @@
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/files.hpp"
-#include "platform/storage/json.hpp"
-#include "platform/storage/preference_store.hpp"
 
 namespace sortie::app {
 namespace {
@@ -45,11 +35,6 @@ struct Options {
     std::optional<fs::path> data_dir;
     bool json = false;
 };
-
-// Paths on Linux are bytes; a JSON report must still be valid UTF-8.
-std::string render_report(const storage::Json& report) {
-    return report.dump(4, ' ', false, storage::Json::error_handler_t::replace);
-}
 
 /// Writes a failure that ends the command as an error line on `err` and, when `log_file` can be
 /// written, in the log too, so it is found where every other line of the run is.
@@ -106,21 +91,24 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
     bool session_started = false;
     try {
         const game::EngineRun run;
-        game::set_up_engine(run.engine(), data_dir);
+        const storage::SessionLock lock = game::set_up_engine(run.engine(), data_dir);
         const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
         frontend::InitializeGame();
         const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
         // Progress that cannot be loaded or kept is a failed start, even though the session
         // could go on from the defaults: the player must hear of it before playing.
-        session_started = after.verified == true;
+        const std::string not_saved = core::SaveLoad::SavingFailure();
+        session_started = after.verified == true && not_saved.empty();
 
         out << "Data directory: " << data_dir.string() << '\n'
             << "Save file: " << save_path.string() << '\n'
             << describe_start_up(before, after) << '\n';
         if (!session_started) {
-            run.engine().logger().error("The session did not start: the save file " +
-                                        save_path.string() +
-                                        " could not be loaded or written (see the lines above)");
+            run.engine().logger().error(
+                "The session did not start: " +
+                (not_saved.empty() ? "the save file " + save_path.string() +
+                                         " could not be loaded or written (see the lines above)"
+                                   : "progress cannot be saved: " + not_saved));
             return 1;
         }
     } catch (const std::exception& error) {
@@ -128,194 +116,6 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     return 0;
-}
-
-struct PreferenceReport {
-    std::string key;
-    storage::Json value;
-    bool stored = false;
-};
-
-storage::Json preference_json(const storage::PreferenceValue& value) {
-    return std::visit([](const auto& held) { return storage::Json(held); }, value);
-}
-
-/// Every known key as a read returns it, then the other stored keys in key order.
-std::vector<PreferenceReport> read_preferences(const storage::PreferenceStore* store) {
-    std::vector<PreferenceReport> report;
-    std::set<std::string, std::less<>> known;
-    for (const core::KnownPreference& preference : core::known_preferences()) {
-        known.insert(preference.key);
-        const bool stored = store != nullptr && store->has_key(preference.key);
-        const std::int32_t value = store != nullptr
-                                       ? store->get_int(preference.key, preference.read_default)
-                                       : preference.read_default;
-        report.push_back({preference.key, value, stored});
-    }
-    if (store != nullptr) {
-        for (const storage::PreferenceEntry& entry : store->entries()) {
-            if (!known.contains(entry.key)) {
-                report.push_back({entry.key, preference_json(entry.value), true});
-            }
-        }
-    }
-    return report;
-}
-
-/// What `state` found about the files, beyond their contents.
-struct StateFindings {
-    /// Each one means the next run will fail; `state` then exits 1.
-    std::vector<std::string> problems;
-    bool preference_file_found = false;
-    /// Set when the preference file is there but not a readable store; the next run keeps it
-    /// aside and starts afresh.
-    std::string unreadable_preferences;
-};
-
-/// Why the next run could not use `data_dir`, if it could not: the start-up creates it (and its
-/// missing parents) and writes files into it.
-std::optional<std::string> data_dir_problem(const fs::path& data_dir) {
-    fs::path probe = data_dir.has_filename() ? data_dir : data_dir.parent_path();
-    bool is_the_directory = true;
-    for (;;) {
-        struct stat info {};
-        if (::stat(probe.c_str(), &info) == 0) {
-            const std::string where = is_the_directory
-                                          ? "the data directory " + data_dir.string()
-                                          : "the data directory " + data_dir.string() +
-                                                " cannot be created: " + probe.string();
-            if (!S_ISDIR(info.st_mode)) {
-                return where + " is not a directory";
-            }
-            if (::access(probe.c_str(), W_OK | X_OK) != 0) {
-                return where + " cannot be written (" + std::strerror(errno) + ")";
-            }
-            return std::nullopt;
-        }
-        if (errno != ENOENT && errno != ENOTDIR) {
-            return "the data directory " + data_dir.string() + " cannot be looked at (" +
-                   std::strerror(errno) + ")";
-        }
-        if (!probe.has_parent_path() || probe.parent_path() == probe) {
-            return std::nullopt;  // a relative path: created below the working directory
-        }
-        probe = probe.parent_path();
-        is_the_directory = false;
-    }
-}
-
-void print_state_json(const fs::path& data_dir, const core::SaveInspection& save,
-                      const std::vector<PreferenceReport>& preferences,
-                      const StateFindings& findings, std::ostream& out) {
-    storage::Json save_json = storage::Json::object();
-    save_json["path"] = save.path.string();
-    save_json["verified"] = save.verified ? storage::Json(*save.verified) : storage::Json(nullptr);
-    save_json["record"] = save.record ? *save.record : storage::Json(nullptr);
-    if (!save.problem.empty()) {
-        save_json["problem"] = save.problem;
-    }
-    storage::Json preferences_json = storage::Json::object();
-    for (const PreferenceReport& preference : preferences) {
-        preferences_json[preference.key] = preference.value;
-    }
-    storage::Json report = storage::Json::object();
-    report["data_dir"] = data_dir.string();
-    report["save"] = std::move(save_json);
-    report["preferences"] = std::move(preferences_json);
-    report["notifications"] = notifications_json(data_dir);
-    if (!findings.unreadable_preferences.empty()) {
-        report["preferences_unreadable"] = findings.unreadable_preferences;
-    }
-    if (!findings.problems.empty()) {
-        report["problems"] = findings.problems;
-    }
-    out << render_report(report) << '\n';
-}
-
-void print_state_text(const fs::path& data_dir, const core::SaveInspection& save,
-                      const std::vector<PreferenceReport>& preferences,
-                      const StateFindings& findings, std::ostream& out) {
-    out << "Data directory: " << data_dir.string() << '\n' << "Save file: " << save.path.string();
-    if (!save.exists) {
-        out << (findings.problems.empty() ? " (none yet; the next run starts a new game)\n"
-                                          : " (none yet)\n");
-    } else if (save.blocked) {
-        out << " (cannot be read; the next run cannot load progress)\n";
-    } else if (save.verified == true) {
-        out << " (digest verifies)\n";
-    } else if (!save.record) {
-        out << " (cannot be read as a save record)\n";
-    } else {
-        out << " (digest does NOT verify; the next run resets this progress)\n";
-    }
-    if (!save.problem.empty()) {
-        out << "  problem: " << save.problem << '\n';
-    }
-    if (save.record) {
-        for (const auto& [name, value] : save.record->items()) {
-            out << "  " << name << ": " << render_report(value) << '\n';
-        }
-    }
-    if (!findings.unreadable_preferences.empty()) {
-        out << "Preferences (the file is unreadable: " << findings.unreadable_preferences
-            << "; the next run keeps it aside and starts with fresh preferences):\n";
-    } else {
-        out << "Preferences" << (findings.preference_file_found ? "" : " (no preference file yet)")
-            << ":\n";
-    }
-    for (const PreferenceReport& preference : preferences) {
-        out << "  " << preference.key << ": " << render_report(preference.value)
-            << (preference.stored ? "" : " (not stored)") << '\n';
-    }
-    print_notifications(data_dir, out);
-}
-
-// Reads only: creates, changes and logs nothing. Exits 1 when the next run would fail; files
-// the next run repairs by itself (a modified or unreadable save, an unreadable preference file)
-// are reported and exit 0.
-int show_state(const Options& options, std::ostream& out, std::ostream& err) {
-    const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
-    StateFindings findings;
-    if (auto problem = data_dir_problem(data_dir)) {
-        findings.problems.push_back(*problem + "; the next run cannot start");
-    }
-    const core::SaveInspection save = core::SaveLoad::Inspect(data_dir / core::kSaveFileName);
-    if (save.blocked) {
-        findings.problems.push_back("the save file " + save.path.string() + " cannot be read (" +
-                                    save.problem + "); the next run cannot load progress");
-    }
-
-    const fs::path preference_file = data_dir / game::kPreferenceFileName;
-    std::optional<storage::PreferenceStore> store;
-    std::error_code ec;
-    const auto preference_status = fs::symlink_status(preference_file, ec);
-    if (fs::exists(preference_status)) {
-        findings.preference_file_found = true;
-        try {
-            if (!fs::is_regular_file(fs::status(preference_file, ec))) {
-                throw storage::StorageError("'" + preference_file.string() +
-                                            "' is not a regular file");
-            }
-            store.emplace(storage::PreferenceStore::open_read_only(preference_file));
-            store->set_error_reporter(
-                [&err](const std::string& message) { err << "[error] " << message << '\n'; });
-        } catch (const storage::UnreadableStore& unreadable) {
-            findings.unreadable_preferences = unreadable.reason();
-        } catch (const std::exception& error) {
-            findings.problems.push_back(std::string(error.what()) + "; the next run cannot start");
-        }
-    }
-    const std::vector<PreferenceReport> preferences = read_preferences(store ? &*store : nullptr);
-
-    if (options.json) {
-        print_state_json(data_dir, save, preferences, findings, out);
-    } else {
-        print_state_text(data_dir, save, preferences, findings, out);
-    }
-    for (const std::string& problem : findings.problems) {
-        err << "[error] " << problem << '\n';
-    }
-    return findings.problems.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -382,7 +182,7 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
 
     try {
         if (state->parsed()) {
-            return show_state(options, out, err);
+            return run_state(options.data_dir, options.json, out, err);
         }
         if (check->parsed()) {
             return run_check(check_dir.empty() ? game::default_scene_dir() : fs::path(check_dir),

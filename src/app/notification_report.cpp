@@ -1,13 +1,12 @@
 #include "app/notification_report.hpp"
 
-#include "platform/device/notifications.hpp"
+#include "platform/storage/printable.hpp"
 
 namespace sortie::app {
 
-storage::Json notifications_json(const std::filesystem::path& data_dir) {
+storage::Json notifications_json(const device::NotificationListing& listing) {
     storage::Json list = storage::Json::array();
-    for (const device::ScheduledNotification& pending :
-         device::list_notifications(data_dir).pending) {
+    for (const device::ScheduledNotification& pending : listing.pending) {
         storage::Json entry = storage::Json::object();
         entry["title"] = pending.title;
         entry["message"] = pending.message;
@@ -18,19 +17,20 @@ storage::Json notifications_json(const std::filesystem::path& data_dir) {
     return list;
 }
 
-void print_notifications(const std::filesystem::path& data_dir, std::ostream& out) {
-    const device::NotificationListing listing = device::list_notifications(data_dir);
+void print_notifications(const device::NotificationListing& listing, std::ostream& out) {
     out << "Notifications";
     if (!listing.problem.empty()) {
-        out << " (the schedule cannot be read: " << listing.problem << ")";
+        out << " (the schedule cannot be read: " << storage::printable(listing.problem)
+            << (listing.kept_aside_next ? "; the next change keeps it aside and starts afresh" : "")
+            << ")";
     } else if (listing.pending.empty()) {
         out << ": none pending";
     }
     out << (listing.pending.empty() ? "\n" : ":\n");
     for (const device::ScheduledNotification& pending : listing.pending) {
-        out << "  " << device::utc_text(pending.due_at) << "  \"" << pending.title << "\" \""
-            << pending.message << "\" (" << pending.due_at - pending.scheduled_at
-            << " s after it was scheduled)\n";
+        out << "  " << device::utc_text(pending.due_at) << "  \""
+            << storage::printable(pending.title) << "\" \"" << storage::printable(pending.message)
+            << "\" (" << pending.due_at - pending.scheduled_at << " s after it was scheduled)\n";
     }
 }
 

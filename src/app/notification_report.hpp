@@ -1,17 +1,18 @@
 #pragma once
 
-#include <filesystem>
 #include <ostream>
 
+#include "platform/device/notifications.hpp"
 #include "platform/storage/json.hpp"
 
 namespace sortie::app {
 
-/// The reminders still to come in `data_dir`, earliest first, as `sortie state --json` lists
-/// them: [{"title", "message", "delay_seconds", "due"}, ...]. Reads only.
-[[nodiscard]] storage::Json notifications_json(const std::filesystem::path& data_dir);
+/// The reminders still to come, earliest first, as `sortie state --json` lists them:
+/// [{"title", "message", "delay_seconds", "due"}, ...].
+[[nodiscard]] storage::Json notifications_json(const device::NotificationListing& listing);
 
-/// The same list as text lines for `sortie state`.
-void print_notifications(const std::filesystem::path& data_dir, std::ostream& out);
+/// The same list as text lines for `sortie state`; titles and messages are shown with control
+/// characters escaped, so a hand-made schedule cannot drive the terminal.
+void print_notifications(const device::NotificationListing& listing, std::ostream& out);
 
 }  // namespace sortie::app

@@ -11,6 +11,7 @@
 
 #include "app/window_protocol.hpp"
 #include "client/client.hpp"
+#include "core/save_load.hpp"
 #include "game/content_dir.hpp"
 #include "game/engine_setup.hpp"
 #include "game/game_components.hpp"
@@ -120,7 +121,7 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
     const fs::path data = storage::resolve_data_dir(flags.data_dir);
     storage::ensure_private_dir(data);
     const game::EngineRun run;
-    game::set_up_engine(run.engine(), data);
+    const storage::SessionLock lock = game::set_up_engine(run.engine(), data);
     run.engine().scenes().set_source(std::move(scenes));
 
     client::Client window(run.engine(), std::move(options));
@@ -128,6 +129,10 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
     if (flags.offscreen) {
         out << "Ran " << frames << " frames; the last scene was \""
             << run.engine().active_scene_name() << "\".\n";
+    }
+    if (const std::string not_saved = core::SaveLoad::SavingFailure(); !not_saved.empty()) {
+        err << "[error] Progress was not being saved: " << not_saved << '\n';
+        return 1;
     }
     return 0;
 }

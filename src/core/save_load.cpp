@@ -17,9 +17,19 @@ namespace {
 // Set when the last load met a file it could not read or keep aside: that file is left for the
 // player to recover, so nothing may be saved over it until a later load finds it readable or gone.
 bool save_file_held_back = false;
+// The first reason this session's progress did not reach the disk.
+std::string saving_failure;
 
-const bool registered =
-    engine::Engine::register_class_wide_reset([] { save_file_held_back = false; });
+const bool registered = engine::Engine::register_class_wide_reset([] {
+    save_file_held_back = false;
+    saving_failure.clear();
+});
+
+void note_saving_failure(const std::string& reason) {
+    if (saving_failure.empty()) {
+        saving_failure = reason;
+    }
+}
 
 std::string text_without_digest(SaveData record) {
     record.hashOfSaveData.clear();
@@ -109,6 +119,7 @@ void SaveLoad::SaveProgress() {
         storage::write_file_atomic(GetSavePath(),
                                    storage::render_json(to_json(*SaveData::Instance)));
     } catch (const std::exception& error) {
+        note_saving_failure(std::string("the save file could not be written: ") + error.what());
         engine::Log::error(std::string("Save file could not be written: ") + error.what());
     }
 }
@@ -145,14 +156,21 @@ void SaveLoad::LoadProgress() {
             return;
         }
         readable = readable && read_record(*bytes, *SaveData::Instance, problem);
-        const bool modified =
+        const bool tampered =
             readable && digest_of(*SaveData::Instance) != SaveData::Instance->hashOfSaveData;
+        // The digest only shows the file is whole: a save made by hand with a fresh digest can
+        // still hold values the game cannot reach, and some of them lock the player out.
+        const std::string unreachable =
+            readable && !tampered ? UnreachableValue(*SaveData::Instance) : std::string();
+        const bool modified = tampered || !unreachable.empty();
         if (!readable || modified) {
             std::string aside_problem;
             const auto aside =
                 keep_aside(path, readable ? "modified" : "unreadable", aside_problem);
             if (!aside) {
                 save_file_held_back = true;
+                note_saving_failure("the save file " + path + " could not be read or kept aside (" +
+                                    aside_problem + ")");
                 engine::Log::error(
                     "Save file " + path + " is " +
                     (readable ? std::string("modified") : "unreadable (" + problem + ")") +
@@ -161,7 +179,11 @@ void SaveLoad::LoadProgress() {
                 SaveData::Instance = std::make_unique<SaveData>();
                 return;
             }
-            if (readable) {
+            if (!unreachable.empty()) {
+                engine::Log::warning("Save file " + path +
+                                     " holds a value the game cannot reach (" + unreachable +
+                                     "); its contents were kept in " + aside->string());
+            } else if (readable) {
                 engine::Log::info("Save file " + path +
                                   " does not match its digest; its contents "
                                   "were kept in " +
@@ -175,6 +197,7 @@ void SaveLoad::LoadProgress() {
         engine::Log::info("Game Load Successful --> " + path);
     } catch (const std::exception& error) {
         save_file_held_back = true;
+        note_saving_failure("the save file " + path + " could not be read (" + error.what() + ")");
         engine::Log::error("Save file " + path + " could not be read (" + error.what() +
                            "); it is left as it is and this session starts from the defaults");
     }
@@ -182,6 +205,39 @@ void SaveLoad::LoadProgress() {
 
 bool SaveLoad::HeldBack() {
     return save_file_held_back;
+}
+
+std::string SaveLoad::SavingFailure() {
+    if (!saving_failure.empty()) {
+        return saving_failure;
+    }
+    const std::string& preferences = engine::Engine::current().preferences().write_failure();
+    return preferences.empty() ? std::string() : "a preference could not be stored: " + preferences;
+}
+
+std::string UnreachableValue(const SaveData& record) {
+    const std::pair<const char*, std::int32_t> progress[] = {{"Level", record.Level},
+                                                             {"Level2", record.Level2},
+                                                             {"level3", record.level3},
+                                                             {"level4", record.level4},
+                                                             {"level5", record.level5}};
+    for (const auto& [name, value] : progress) {
+        if (value < 1) {
+            return std::string(name) + " is " + std::to_string(value) + ", below 1";
+        }
+        if (value > kMaxLevelNumber + 1) {
+            return std::string(name) + " is " + std::to_string(value) + ", beyond " +
+                   std::to_string(kMaxLevelNumber + 1);
+        }
+    }
+    if (record.Modes < 1 || record.Modes > 5) {
+        return "Modes is " + std::to_string(record.Modes) + ", not 1 to 5";
+    }
+    // Nothing changes or reads Coins, so only a negative one is plainly not the game's.
+    if (record.Coins < 0) {
+        return "Coins is " + std::to_string(record.Coins) + ", below 0";
+    }
+    return {};
 }
 
 void SaveLoad::DeleteProgress() {
@@ -193,6 +249,7 @@ void SaveLoad::DeleteProgress() {
             storage::delete_file(path);
         }
     } catch (const std::exception& error) {
+        note_saving_failure(std::string("the save file could not be deleted: ") + error.what());
         engine::Log::error(std::string("Save file could not be deleted: ") + error.what());
     }
 }
@@ -229,6 +286,9 @@ SaveInspection SaveLoad::Inspect(const std::filesystem::path& path) {
         inspection.verified = digest_of(record) == record.hashOfSaveData;
     } catch (const std::exception& error) {
         inspection.problem = error.what();
+    }
+    if (inspection.verified == true) {
+        inspection.out_of_range = UnreachableValue(record);
     }
     return inspection;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,7 +33,18 @@ struct SaveInspection {
     /// Something is at the path that the game can neither read nor keep aside (a directory, a
     /// file it may not read), so a start-up cannot load progress and saves nothing over it.
     bool blocked = false;
+    /// The digest verifies but a value lies outside what the game can reach ("Level is 0, below
+    /// 1"), so the next load treats the file as modified; empty otherwise.
+    std::string out_of_range;
 };
+
+/// Highest level number a campaign holds: the progress of a mode can be one past it, once the
+/// last level is won.
+inline constexpr std::int32_t kMaxLevelNumber = 20;
+
+/// Why `record` cannot have been written by the game, naming the first value that shows it;
+/// empty when every value is one the game can reach.
+[[nodiscard]] std::string UnreachableValue(const SaveData& record);
 
 /// Reads and writes SaveData::Instance as "SavedGame.json" in the application's data directory.
 /// Saving, loading and deleting never throw: storage failures become error lines and the game goes
@@ -51,13 +63,18 @@ class SaveLoad {
 
     /// Writes the current record with a fresh digest, replacing the file in one step.
     static void SaveProgress();
-    /// Loads the file into the current record and checks its digest. A missing file starts a new
-    /// game; a modified or unreadable one is kept aside under a name of its own, then the progress
-    /// is reset. Removes temporary files that killed saves left behind.
+    /// Loads the file into the current record and checks its digest and its values. A missing file
+    /// starts a new game; a modified or unreadable one, or one holding values the game cannot
+    /// reach, is kept aside under a name of its own, then the progress is reset. Removes
+    /// temporary files that killed saves left behind.
     static void LoadProgress();
     /// True when the last load found a file it could neither read nor keep aside: the session
     /// runs on the defaults and nothing is saved over that file.
     [[nodiscard]] static bool HeldBack();
+    /// Why this session's progress is not being kept, from the first time it was not: the save
+    /// file was held back at load, or a save or a preference set did not reach the disk. Empty
+    /// while every write has. The window shows it; the commands end with exit status 1 and it.
+    [[nodiscard]] static std::string SavingFailure();
     static void DeleteProgress();
 
     /// Reads the file at `path` and checks its digest as LoadProgress does, but never writes,

@@ -6,6 +6,7 @@
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
+#include "core/stored_values.hpp"
 #include "platform/engine/services.hpp"
 
 namespace sortie::frontend {
@@ -26,6 +27,7 @@ void InitializeGame() {
     }
     core::SaveData::Instance = std::make_unique<core::SaveData>();
     core::SaveLoad::LoadProgress();
+    core::HoldStoredValuesInRange(engine::preferences());
     session.Initialized = true;
 }
 

@@ -4,10 +4,10 @@
 
 namespace sortie::game {
 
-void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir) {
+storage::SessionLock set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir) {
     engine.logger().enable_memory(false);
     engine.logger().enable_standard_error(true);
-    open_data_files(engine, data_dir);
+    return open_data_files(engine, data_dir);
 }
 
 }  // namespace sortie::game

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.hpp"
+#include "platform/storage/session_lock.hpp"
 
 namespace sortie::game {
 
@@ -24,7 +25,9 @@ class EngineRun {
     engine::Engine& engine_;
 };
 
-/// Points the engine at the data directory: its log file and its preference store.
-void set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir);
+/// Points the engine at the data directory: its log file and its preference store. The caller
+/// holds the returned lock for the run.
+[[nodiscard]] storage::SessionLock set_up_engine(engine::Engine& engine,
+                                                 const std::filesystem::path& data_dir);
 
 }  // namespace sortie::game

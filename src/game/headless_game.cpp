@@ -11,15 +11,25 @@
 
 namespace sortie::game {
 
-HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
-    : engine_(engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed})),
-      log_out_(settings.log_out) {
+namespace {
+
+/// A fresh engine whose log keeps its lines in memory, for them to be handed on after each frame
+/// in the order the game wrote them.
+engine::Engine& fresh_engine(const HeadlessSettings& settings) {
+    engine::Engine& engine =
+        engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed});
     storage::ensure_private_dir(settings.data_dir);
-    // Lines are kept in memory and handed on after each frame, so they reach the chosen stream
-    // in the order the game wrote them.
-    engine_.logger().enable_standard_error(false);
-    engine_.logger().enable_memory(log_out_ != nullptr);
-    open_data_files(engine_, settings.data_dir);
+    engine.logger().enable_standard_error(false);
+    engine.logger().enable_memory(settings.log_out != nullptr);
+    return engine;
+}
+
+}  // namespace
+
+HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
+    : engine_(fresh_engine(settings)),
+      log_out_(settings.log_out),
+      lock_(open_data_files(engine_, settings.data_dir)) {
     // Ads load at once and fill nine times in ten, drawn from the run's seed.
     ads::SdkProfile profile;
     profile.seed = settings.seed;

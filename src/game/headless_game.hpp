@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/engine/engine.hpp"
+#include "platform/storage/session_lock.hpp"
 
 namespace sortie::game {
 
@@ -38,6 +39,7 @@ class HeadlessGame {
 
     engine::Engine& engine_;
     std::ostream* log_out_;
+    storage::SessionLock lock_;
 };
 
 }  // namespace sortie::game

@@ -233,7 +233,7 @@ TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
          "Is a directory", "is not a regular file", true},
         {"log file is a directory",
          [](const fs::path& d) { fs::create_directories(d / "sortie.log"); }, "data",
-         "Is a directory", "", false},
+         "Is a directory", "is not a regular file; the next run cannot start", false},
     };
     for (const Case& c : cases) {
         fs::remove_all(temp_.path());

@@ -41,6 +41,9 @@ struct Report {
     std::int32_t value;
 };
 
+/// The exit status of a child whose start was refused because another session holds the directory.
+constexpr int kRefused = 4;
+
 /// The game, started on `data_dir` as the command starts it, then raising the stored coin count by
 /// one and saving its progress, over and over, until it is killed. Never returns.
 [[noreturn]] void play_until_killed(const fs::path& data_dir, int report_fd) {
@@ -53,7 +56,7 @@ struct Report {
     try {
         engine::Engine& engine = engine::Engine::reset();
         engine.logger().enable_memory(false);
-        game::open_data_files(engine, data_dir);
+        const storage::SessionLock lock = game::open_data_files(engine, data_dir);
         frontend::InitializeGame();
         tell(Report::kStarted, 0);
         storage::PreferenceStore& preferences = engine::preferences();
@@ -65,6 +68,8 @@ struct Report {
             core::SaveLoad::SaveProgress();
             tell(Report::kSaveCommitted, coins);
         }
+    } catch (const storage::DataDirBusy&) {
+        ::_exit(kRefused);
     } catch (...) {
         ::_exit(2);
     }
@@ -174,7 +179,7 @@ TEST(KillWhileSaving, EveryKillLeavesProgressThatLoadsAndVerifies) {
         // The game's own loading path.
         {
             engine::Engine& engine = engine::Engine::reset();
-            game::open_data_files(engine, data_dir);
+            const storage::SessionLock lock = game::open_data_files(engine, data_dir);
             core::SaveData::Instance = std::make_unique<core::SaveData>();
             core::SaveLoad::LoadProgress();
             for (const std::string& line : engine.logger().lines()) {
@@ -198,6 +203,76 @@ TEST(KillWhileSaving, EveryKillLeavesProgressThatLoadsAndVerifies) {
               << "; before the start-up finished: " << kills_before_start
               << "; stray temporaries swept: " << strays_swept
               << "; highest coin count: " << highest_coins << "; resets: 0\n";
+}
+
+// Two games started on one data directory at the same moment, again and again: exactly one plays,
+// the other is refused before it touches anything, and no coin the player was given is lost.
+TEST(KillWhileSaving, TwoWritersAtOnceOneIsRefusedAndNothingIsLost) {
+    constexpr int kRounds = 30;
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay_us(2'000, 30'000);
+    testing::TempDir temp;
+    const fs::path data_dir = temp / "data";
+    fs::create_directory(data_dir);
+    std::int32_t committed_coins = 0;
+    int total_refused = 0;
+
+    for (int round = 0; round < kRounds; ++round) {
+        struct Child {
+            pid_t pid = -1;
+            int fd = -1;
+            Committed committed;
+        };
+        Child children[2];
+        for (Child& child : children) {
+            int pipe_fds[2];
+            ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+            child.pid = ::fork();
+            ASSERT_GE(child.pid, 0);
+            if (child.pid == 0) {
+                ::close(pipe_fds[0]);
+                play_until_killed(data_dir, pipe_fds[1]);
+            }
+            ::close(pipe_fds[1]);
+            child.fd = pipe_fds[0];
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        int refused = 0;
+        int killed = 0;
+        for (Child& child : children) {
+            ::kill(child.pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+            read_reports(child.fd, child.committed);
+            ::close(child.fd);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), kRefused) << "round " << round;
+                EXPECT_FALSE(child.committed.started) << "round " << round;
+                ++refused;
+            } else {
+                ++killed;
+                committed_coins = std::max(committed_coins, child.committed.coins);
+            }
+        }
+        total_refused += refused;
+        EXPECT_GE(killed, 1) << "round " << round;
+        EXPECT_FALSE(children[0].committed.started && children[1].committed.started)
+            << "round " << round << ": both sessions started";
+
+        engine::Engine& engine = engine::Engine::reset();
+        const storage::SessionLock lock = game::open_data_files(engine, data_dir);
+        const std::int32_t coins = engine::preferences().get_int(core::kCoins, 0);
+        EXPECT_GE(coins, committed_coins) << "round " << round;
+        committed_coins = std::max(committed_coins, coins);
+        engine::Engine::reset();
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    // Each round's second start comes while the first holds the lock, unless the kill was earlier.
+    EXPECT_GT(total_refused, kRounds / 2);
+    std::cout << "rounds: " << kRounds << "; refused starts: " << total_refused
+              << "; coins at the end: " << committed_coins << '\n';
 }
 
 }  // namespace

@@ -13,8 +13,12 @@
 namespace sortie::device {
 namespace {
 
-// The schedule is a handful of entries; anything this big was not written by the game.
+// The schedule is a handful of entries; anything this big was not written by the game, and it is
+// refused before it is read.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
+// Times are kept between 1970 and the end of year 9999, so no difference of two overflows and
+// every one prints as a date.
+constexpr std::int64_t kLatestTime = 253402300799;
 
 void log_error(const std::string& text) {
     engine::Engine::current().logger().error(text);
@@ -79,11 +83,29 @@ bool read_entry(const storage::Json& json, ScheduledNotification& entry, std::st
         return false;
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        if (!(*color)[i].is_number()) {
-            problem = "a notification colour is not four numbers";
+        const storage::Json& channel = (*color)[i];
+        if (!channel.is_number() ||
+            !(channel.get<double>() >= 0.0 && channel.get<double>() <= 1.0)) {
+            problem = "a notification colour is not four numbers from 0 to 1";
             return false;
         }
-        entry.small_icon_color[i] = (*color)[i].get<float>();
+        entry.small_icon_color[i] = static_cast<float>(channel.get<double>());
+    }
+    const auto in_range = [](const storage::Json& time) {
+        return time.is_number_unsigned()
+                   ? time.get<std::uint64_t>() <= kLatestTime
+                   : time.get<std::int64_t>() >= 0 && time.get<std::int64_t>() <= kLatestTime;
+    };
+    if (!in_range(*scheduled_at) || !in_range(*due_at) ||
+        due_at->get<std::int64_t>() < scheduled_at->get<std::int64_t>()) {
+        problem =
+            "a notification's times are not a schedule (before 1970, after 9999, or due "
+            "before it was scheduled)";
+        return false;
+    }
+    if (id->is_number_unsigned() && id->get<std::uint64_t>() > kLatestTime) {
+        problem = "a notification's id is out of range";
+        return false;
     }
     entry.id = id->get<std::int64_t>();
     entry.title = title->get<std::string>();
@@ -98,10 +120,6 @@ bool read_entry(const storage::Json& json, ScheduledNotification& entry, std::st
 /// The whole schedule in `bytes`, or nullopt with the reason.
 std::optional<std::vector<ScheduledNotification>> parse_schedule(std::string_view bytes,
                                                                  std::string& problem) {
-    if (bytes.size() > kMaxFileBytes) {
-        problem = "the file is larger than a schedule can be";
-        return std::nullopt;
-    }
     std::string parse_error;
     const std::optional<storage::Json> json = storage::parse_json(bytes, &parse_error);
     if (!json) {
@@ -196,24 +214,36 @@ std::vector<ScheduledNotification> NotificationService::pending() const {
 std::vector<ScheduledNotification> NotificationService::load_for_update() {
     const std::filesystem::path path = data_dir_ / kFileName;
     std::optional<std::string> bytes;
-    try {
-        bytes = storage::read_file(path);
-    } catch (const std::exception& error) {
-        log_error(std::string("Notifications: the schedule could not be read: ") + error.what());
-        return {};
-    }
-    if (!bytes) {
-        return {};
-    }
     std::string problem;
-    std::optional<std::vector<ScheduledNotification>> schedule = parse_schedule(*bytes, problem);
+    try {
+        bytes = storage::read_file(path, kMaxFileBytes);
+    } catch (const storage::FileTooLarge&) {
+        problem =
+            "it is larger than the " + std::to_string(kMaxFileBytes) + " bytes a schedule may hold";
+    } catch (const std::exception& error) {
+        // Neither readable nor a file we could keep aside: it stays as it is.
+        log_error(std::string("Notifications: the schedule could not be read: ") + error.what());
+        unwritable_ = true;
+        return {};
+    }
+    if (problem.empty() && !bytes) {
+        return {};
+    }
+    std::optional<std::vector<ScheduledNotification>> schedule;
+    if (problem.empty()) {
+        schedule = parse_schedule(*bytes, problem);
+    }
     if (!schedule) {
-        // Kept for a look later; the new schedule starts empty.
-        const std::filesystem::path aside = path.string() + ".unreadable-" + utc_text(now());
-        std::error_code ignored;
-        std::filesystem::rename(path, aside, ignored);
-        log_error("Notifications: the schedule could not be read (" + problem + "); kept it as " +
-                  aside.string());
+        // Kept for a look later, under a name nothing overwrites; the new schedule starts empty.
+        try {
+            const std::filesystem::path aside = storage::keep_aside(path, "unreadable");
+            log_error("Notifications: the schedule could not be read (" + problem +
+                      "); it was kept as " + aside.string());
+        } catch (const std::exception& error) {
+            log_error("Notifications: the schedule could not be read (" + problem +
+                      ") and could not be kept aside (" + error.what() + ")");
+            unwritable_ = true;
+        }
         return {};
     }
     keep_pending(*schedule, now());
@@ -221,6 +251,10 @@ std::vector<ScheduledNotification> NotificationService::load_for_update() {
 }
 
 void NotificationService::store(const std::vector<ScheduledNotification>& schedule) {
+    if (std::exchange(unwritable_, false)) {
+        log_error("Notifications: the schedule is not replaced, so the unreadable one stays");
+        return;
+    }
     storage::Json json;
     json["notifications"] = storage::Json::array();
     for (const ScheduledNotification& entry : schedule) {
@@ -239,7 +273,13 @@ NotificationListing list_notifications(const std::filesystem::path& data_dir,
     listing.path = data_dir / NotificationService::kFileName;
     std::optional<std::string> bytes;
     try {
-        bytes = storage::read_file(listing.path);
+        bytes = storage::read_file(listing.path, kMaxFileBytes);
+    } catch (const storage::FileTooLarge&) {
+        listing.exists = true;
+        listing.problem =
+            "it is larger than the " + std::to_string(kMaxFileBytes) + " bytes a schedule may hold";
+        listing.kept_aside_next = true;
+        return listing;
     } catch (const std::exception& error) {
         listing.exists = true;
         listing.problem = error.what();
@@ -251,6 +291,7 @@ NotificationListing list_notifications(const std::filesystem::path& data_dir,
     listing.exists = true;
     std::optional<std::vector<ScheduledNotification>> schedule =
         parse_schedule(*bytes, listing.problem);
+    listing.kept_aside_next = !schedule;
     if (schedule) {
         keep_pending(*schedule, unix_seconds(now));
         listing.pending = std::move(*schedule);

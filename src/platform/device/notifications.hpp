@@ -26,7 +26,8 @@ struct Notification {
     SmallIcon small_icon = SmallIcon::bell;
 };
 
-/// One notification waiting in the schedule. Times are seconds since the Unix epoch.
+/// One notification waiting in the schedule. Times are seconds since the Unix epoch, from 1970 to
+/// the end of 9999, and none is due before it was scheduled.
 struct ScheduledNotification {
     std::int64_t id = 0;
     std::string title;
@@ -49,6 +50,8 @@ struct NotificationListing {
     std::vector<ScheduledNotification> pending;
     /// Why the file cannot be read; empty when it can.
     std::string problem;
+    /// The file is there but is not a schedule: the next change keeps it aside and starts afresh.
+    bool kept_aside_next = false;
 };
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -77,6 +80,8 @@ class NotificationService {
 
     std::filesystem::path data_dir_;
     WallClock clock_;
+    /// Set when an unreadable schedule could not be kept aside: the next store leaves it alone.
+    bool unwritable_ = false;
 };
 
 /// Reads the schedule in `data_dir` as of `now`; never writes, moves or logs.

@@ -1,6 +1,7 @@
 #include "platform/storage/data_dir.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,6 +22,35 @@ std::optional<std::string> env_value(const char* name) {
         return std::nullopt;
     }
     return std::string(value);
+}
+
+/// Creates the missing directories above a data directory, each owner-only: a umask of 000 must
+/// not leave a world-writable directory on the way to the player's files.
+void make_missing_parents(const fs::path& parent) {
+    if (parent.empty() || parent == parent.parent_path()) {
+        return;
+    }
+    struct stat info {};
+    if (::stat(parent.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) {
+            throw os_error("create directory", parent, ENOTDIR);
+        }
+        return;
+    }
+    if (errno != ENOENT) {
+        throw os_error("inspect directory", parent, errno);
+    }
+    make_missing_parents(parent.parent_path());
+    if (::mkdir(parent.c_str(), 0700) != 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            return;  // made meanwhile by someone else
+        }
+        throw os_error("create directory", parent, err);
+    }
+    if (::chmod(parent.c_str(), 0700) != 0) {
+        throw os_error("set mode 0700 on", parent, errno);
+    }
 }
 
 bool is_existing_directory(const fs::path& path) {
@@ -71,15 +101,7 @@ void ensure_private_dir(const fs::path& requested) {
         throw os_error("inspect directory", dir, errno);
     }
 
-    const fs::path parent = dir.parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) {
-            throw StorageError("cannot create directory '" + parent.string() +
-                               "': " + ec.message());
-        }
-    }
+    make_missing_parents(dir.parent_path());
     if (::mkdir(dir.c_str(), 0700) != 0) {
         const int err = errno;
         if (err == EEXIST && is_existing_directory(dir)) {
@@ -91,6 +113,27 @@ void ensure_private_dir(const fs::path& requested) {
     if (::chmod(dir.c_str(), 0700) != 0) {
         throw os_error("set mode 0700 on", dir, errno);
     }
+}
+
+}  // namespace sortie::storage
+
+namespace sortie::storage {
+
+std::string data_dir_exposure(const fs::path& dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return {};
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    }
+    if ((info.st_mode & S_IWOTH) != 0) {
+        return "everyone can write to it";
+    }
+    if ((info.st_mode & S_IWGRP) != 0) {
+        return "its group can write to it";
+    }
+    return {};
 }
 
 }  // namespace sortie::storage

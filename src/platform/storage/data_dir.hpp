@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace sortie::storage {
 
@@ -15,10 +16,15 @@ namespace sortie::storage {
 [[nodiscard]] std::filesystem::path resolve_data_dir(
     const std::optional<std::filesystem::path>& from_flag);
 
-/// Creates `dir` (and missing parents) if it does not exist. The leaf directory gets mode 0700
-/// when this call creates it; an existing directory is left as it is. Parents get the default
-/// mode (0777 minus umask). Throws StorageError naming the path and the reason, including when
-/// `dir` exists but is not a directory.
+/// Creates `dir` (and missing parents) if it does not exist. Every directory this call creates
+/// gets mode 0700, whatever the umask; an existing directory is left as it is. Throws
+/// StorageError naming the path and the reason, including when `dir` exists but is not a
+/// directory.
 void ensure_private_dir(const std::filesystem::path& dir);
+
+/// Why others could change what is in `dir`, if they can: it is writable by its group or by
+/// everyone, or it belongs to another user. Empty when it is the
+/// user's own and private enough, or when it cannot be looked at.
+[[nodiscard]] std::string data_dir_exposure(const std::filesystem::path& dir);
 
 }  // namespace sortie::storage

@@ -9,12 +9,17 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <thread>
 #include <utility>
 
+#include "platform/storage/database_image.hpp"
 #include "platform/storage/files.hpp"
+#include "platform/storage/printable.hpp"
 #include "platform/storage/storage_error.hpp"
 
 namespace sortie::storage {
@@ -175,12 +180,6 @@ void check_integrity(sqlite3* db, const std::string& name) {
     }
 }
 
-bool has_table(sqlite3* db, const std::string& name) {
-    return !run_or_throw(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
-                         name)
-                .empty();
-}
-
 sqlite3_stmt* prepare_or_throw(sqlite3* db, const char* sql, const std::string& name) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
@@ -188,29 +187,6 @@ sqlite3_stmt* prepare_or_throw(sqlite3* db, const char* sql, const std::string& 
         throw_open_error(name, db);
     }
     return raw;
-}
-
-/// A read-only "file:" URI for `file` that tells SQLite nothing else changes it, so it reads the
-/// file as it is and creates no -shm/-wal beside it.
-std::string immutable_uri(const fs::path& file) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = file.is_absolute() ? "file://" : "file:";
-    for (const char c : file.string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '%' || c == '?' || c == '#' || byte < 0x21 || byte >= 0x7F) {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 0x0F];
-        } else {
-            uri += c;
-        }
-    }
-    return uri + "?immutable=1";
-}
-
-bool exists_beside(const fs::path& file, std::string_view suffix) {
-    struct stat info {};
-    return ::lstat((file.string() + std::string(suffix)).c_str(), &info) == 0;
 }
 
 /// SQLite reads ":memory:" and "file:..." specially; keep such relative names plain files.
@@ -264,6 +240,83 @@ std::string quote_key(std::string_view key) {
     return text;
 }
 
+/// "Sort": marks a database as a preference store of this game.
+constexpr std::uint32_t kApplicationId = 0x536f7274;
+/// The game's WAL stays near a thousand pages; a larger one is left to SQLite alone.
+constexpr std::size_t kMaxWalCheckBytes = 256u << 20;
+constexpr std::string_view kProbeKey = "\x01sortie-probe";
+/// At most this much of a stored text is shown in a message.
+constexpr std::size_t kShownTextBytes = 60;
+
+std::uint32_t new_store_id() {
+    std::random_device random;
+    std::uint32_t id = 0;
+    while (id == 0) {
+        id = random() & 0x7FFFFFFFu;  // PRAGMA user_version is signed: stay positive
+    }
+    return id;
+}
+
+/// What the value column of `row` holds, in words: "the text 'abc'", "a blob of 3 bytes".
+std::string describe_stored(sqlite3_stmt* row, int value_column) {
+    switch (sqlite3_column_type(row, value_column)) {
+        case SQLITE_INTEGER:
+            return "the integer " + std::to_string(sqlite3_column_int64(row, value_column));
+        case SQLITE_FLOAT: {
+            std::ostringstream text;
+            text << std::setprecision(17) << sqlite3_column_double(row, value_column);
+            return "the float " + text.str();
+        }
+        case SQLITE_TEXT: {
+            const std::string_view text = column_text(row, value_column);
+            std::string shown = printable(text.substr(0, kShownTextBytes));
+            if (text.size() > kShownTextBytes) {
+                shown += "...";
+            }
+            return "the text '" + shown + "'";
+        }
+        case SQLITE_BLOB:
+            return "a blob of " + std::to_string(sqlite3_column_bytes(row, value_column)) +
+                   " bytes";
+        default:
+            return "NULL";
+    }
+}
+
+/// The file's bytes as they are now, with the transactions of its -wal applied. The WAL is read
+/// before and after the file: a game checkpointing meanwhile only copies pages the second read
+/// still holds, unless it restarted the log, which changes its header, and then we read again.
+struct StoreImage {
+    std::string bytes;
+    std::string foreign_wal;
+};
+
+StoreImage read_image(const fs::path& file, std::size_t max_bytes, const std::string& name) {
+    const fs::path wal_file = file.string() + "-wal";
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<std::string> wal_before = read_file(wal_file, max_bytes);
+        std::optional<std::string> database = read_file(file, max_bytes);
+        if (!database) {
+            throw os_error("open preferences", file, ENOENT);
+        }
+        const std::optional<std::string> wal = read_file(wal_file, max_bytes);
+        const auto header = [](const std::optional<std::string>& bytes) {
+            return bytes ? std::string_view(*bytes).substr(0, 32) : std::string_view();
+        };
+        if (header(wal_before) != header(wal) && attempt < 8) {
+            continue;
+        }
+        const CommittedWal committed = wal ? read_committed_wal(*wal) : CommittedWal{};
+        StoreImage image;
+        image.foreign_wal =
+            foreign_wal_reason(std::string_view(*database).substr(0, 100), committed);
+        image.bytes =
+            apply_wal(std::move(*database), image.foreign_wal.empty() ? committed : CommittedWal{});
+        (void)name;
+        return image;
+    }
+}
+
 }  // namespace
 
 void PreferenceStore::DbCloser::operator()(sqlite3* db) const noexcept {
@@ -276,10 +329,6 @@ void PreferenceStore::StatementFinalizer::operator()(sqlite3_stmt* statement) co
 
 PreferenceStore PreferenceStore::open(const fs::path& file) {
     return open_at(file, Mode::kReadWrite);
-}
-
-PreferenceStore PreferenceStore::open_read_only(const fs::path& file) {
-    return open_at(file, Mode::kReadOnly);
 }
 
 PreferenceStore PreferenceStore::in_memory() {
@@ -308,16 +357,71 @@ void PreferenceStore::create_if_missing(const fs::path& file, const std::string&
         run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
         run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
         run_or_throw(db.get(), kSchemaSql, name);
+        run_or_throw(db.get(), ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(),
+                     name);
+        run_or_throw(db.get(), ("PRAGMA user_version=" + std::to_string(new_store_id())).c_str(),
+                     name);
     });
 }
 
-PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
+void PreferenceStore::refuse_foreign_wal(const fs::path& file, const std::string& name) {
+    std::optional<std::string> wal;
     try {
-        return Recovered{open(file), std::nullopt, {}};
-    } catch (const UnreadableStore& failure) {
-        std::string problem = failure.reason();
-        fs::path kept = keep_aside(file, "unreadable", kCompanionSuffixes);
-        return Recovered{open(file), std::move(kept), std::move(problem)};
+        wal = read_file(file.string() + "-wal", kMaxWalCheckBytes);
+    } catch (const FileTooLarge&) {
+        return;  // far beyond what the game writes; SQLite judges it as it opens
+    }
+    if (!wal) {
+        return;
+    }
+    int fd;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    std::string header(100, '\0');
+    ssize_t got = -1;
+    if (fd >= 0) {
+        got = ::pread(fd, header.data(), header.size(), 0);
+        ::close(fd);
+    }
+    header.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string reason = foreign_wal_reason(header, read_committed_wal(*wal));
+    if (!reason.empty()) {
+        throw ForeignWal(
+            "cannot open preferences '" + name + "': its -wal is not its own (" + reason + ")",
+            reason);
+    }
+}
+
+PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
+    Recovered recovered{in_memory(), std::nullopt, {}, std::nullopt, {}};
+    for (int attempt = 0;; ++attempt) {
+        try {
+            recovered.store = open(file);
+            return recovered;
+        } catch (const ForeignWal& foreign) {
+            if (recovered.foreign_wal_kept || attempt > 2) {
+                throw;
+            }
+            recovered.foreign_wal_reason = foreign.reason();
+            recovered.foreign_wal_kept = keep_aside(file.string() + "-wal", "foreign");
+            // The index of the log that is gone would mislead the next reader.
+            ::unlink((file.string() + "-shm").c_str());
+        } catch (const UnreadableStore& failure) {
+            if (recovered.kept_aside || attempt > 2) {
+                throw;
+            }
+            recovered.problem = failure.reason();
+            try {
+                recovered.kept_aside = keep_aside(file, "unreadable", kCompanionSuffixes);
+            } catch (const StorageError&) {
+                // Another start-up may have moved it meanwhile; a fresh store is what it left.
+                if (file_exists(file)) {
+                    throw;
+                }
+                recovered.problem.clear();
+            }
+        }
     }
 }
 
@@ -326,30 +430,15 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
         throw StorageError("cannot open preferences: the path is empty");
     }
     const std::string name = mode == Mode::kMemory ? ":memory:" : file.string();
-    std::string filename = mode == Mode::kMemory ? ":memory:" : sqlite_filename(file);
-    int flags =
-        mode == Mode::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-
+    const std::string filename = mode == Mode::kMemory ? ":memory:" : sqlite_filename(file);
     if (mode != Mode::kMemory) {
         reject_foreign_file(file, name);
-    }
-    if (mode == Mode::kReadWrite) {
         create_if_missing(file, name);
-    }
-    if (mode == Mode::kReadOnly) {
-        struct stat info {};
-        if (::stat(file.c_str(), &info) != 0) {
-            throw os_error("open preferences", file, errno);
-        }
-        // No -wal means no connection has the file open and every commit is in the file itself:
-        // read it as it stands. Otherwise SQLite must see the WAL (and may create the -shm).
-        if (!exists_beside(file, "-wal") && !exists_beside(file, "-journal")) {
-            filename = immutable_uri(file);
-            flags |= SQLITE_OPEN_URI;
-        }
+        refuse_foreign_wal(file, name);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(filename.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(filename.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Db db(raw);  // a handle comes back even on failure and must be closed
     if (rc != SQLITE_OK) {
         throw_open_error(name, db.get());
@@ -357,32 +446,120 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
-    std::string journal_mode;
-    if (mode != Mode::kReadOnly) {
-        journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode", name);
-        if (journal_mode != "wal" && journal_mode != "memory") {
-            journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
-        }
-        run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
+    std::string journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode", name);
+    if (journal_mode != "wal" && journal_mode != "memory") {
+        journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
     }
+    run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
     if (mode != Mode::kMemory) {
         check_integrity(db.get(), name);
     }
-    if (mode != Mode::kReadOnly) {
-        run_or_throw(db.get(), kSchemaSql, name);
-    }
-
     PreferenceStore store(std::move(db), name, mode);
+    store.set_up(file, mode);
     if (mode == Mode::kReadWrite && journal_mode != "wal") {
         store.report("preferences '" + name + "': cannot use WAL mode, staying in '" +
                      journal_mode + "' mode");
     }
-    if (mode == Mode::kReadOnly && !has_table(store.db_.get(), name)) {
-        store.empty_ = true;
-        return store;
-    }
-    store.prepare_statements();
     return store;
+}
+
+PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_t max_bytes) {
+    if (file.empty()) {
+        throw StorageError("cannot open preferences: the path is empty");
+    }
+    const std::string name = file.string();
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        throw os_error("open preferences", file, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw StorageError("cannot open preferences: '" + name + "' is not a regular file");
+    }
+    reject_foreign_file(file, name);
+    StoreImage image = read_image(file, max_bytes, name);
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        throw_open_error(name, db.get());
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    if (!image.bytes.empty()) {
+        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.bytes.size()));
+        if (buffer == nullptr) {
+            throw StorageError("cannot open preferences '" + name + "': out of memory");
+        }
+        std::memcpy(buffer, image.bytes.data(), image.bytes.size());
+        const auto size = static_cast<sqlite3_int64>(image.bytes.size());
+        // SQLite owns the buffer from here, whatever the result.
+        if (sqlite3_deserialize(db.get(), "main", buffer, size, size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
+            SQLITE_OK) {
+            throw_open_error(name, db.get());
+        }
+    }
+    check_integrity(db.get(), name);
+    PreferenceStore store(std::move(db), name, Mode::kReadOnly);
+    store.foreign_wal_ = std::move(image.foreign_wal);
+    store.set_up(file, Mode::kReadOnly);
+    return store;
+}
+
+void PreferenceStore::set_up(const fs::path& file, Mode mode) {
+    (void)file;
+    sqlite3* handle = db_.get();
+    run_or_throw(handle, kSchemaSql, name_);
+    const std::uint32_t stored_id =
+        static_cast<std::uint32_t>(std::stoll(run_or_throw(handle, "PRAGMA user_version", name_)));
+    const std::uint32_t application = static_cast<std::uint32_t>(
+        std::stoll(run_or_throw(handle, "PRAGMA application_id", name_)));
+    store_id_ = application == kApplicationId && stored_id != 0 ? stored_id : new_store_id();
+    prepare_statements();
+    // A view or a trigger planted in the file can make every set fail; say so now, before play,
+    // rather than at the first coin.
+    try_a_set();
+    if (mode == Mode::kReadWrite && (application != kApplicationId || stored_id != store_id_)) {
+        stamp_identity();
+    }
+}
+
+void PreferenceStore::stamp_identity() {
+    sqlite3* handle = db_.get();
+    run_or_throw(handle, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(),
+                 name_);
+    run_or_throw(handle, ("PRAGMA user_version=" + std::to_string(store_id_)).c_str(), name_);
+    // Into the file itself, so a WAL written from now on is judged against it.
+    run_or_throw(handle, "PRAGMA wal_checkpoint(TRUNCATE)", name_);
+}
+
+void PreferenceStore::try_a_set() {
+    int rc = sqlite3_step(begin_.get());
+    sqlite3_reset(begin_.get());
+    if (rc == SQLITE_DONE) {
+        StatementUse use(set_.get());
+        rc = bind_text(set_.get(), 1, kProbeKey);
+        if (rc == SQLITE_OK) {
+            rc = bind_text(set_.get(), 2, kIntKind);
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_bind_int(set_.get(), 3, 0);
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(set_.get());
+        }
+        if (rc == SQLITE_DONE) {
+            rc = sqlite3_step(stamp_.get());
+            sqlite3_reset(stamp_.get());
+        }
+    }
+    const std::string reason = describe_error(db_.get());
+    sqlite3_step(rollback_.get());
+    sqlite3_reset(rollback_.get());
+    if (rc != SQLITE_DONE) {
+        throw StorageError("cannot open preferences '" + name_ + "': a value cannot be stored (" +
+                           reason + ")");
+    }
 }
 
 void PreferenceStore::prepare_statements() {
@@ -390,9 +567,12 @@ void PreferenceStore::prepare_statements() {
     get_.reset(prepare_or_throw(handle, kGetSql, name_));
     has_.reset(prepare_or_throw(handle, kHasSql, name_));
     entries_.reset(prepare_or_throw(handle, kEntriesSql, name_));
-    if (!read_only_) {
-        set_.reset(prepare_or_throw(handle, kSetSql, name_));
-    }
+    set_.reset(prepare_or_throw(handle, kSetSql, name_));
+    begin_.reset(prepare_or_throw(handle, "BEGIN IMMEDIATE", name_));
+    stamp_.reset(prepare_or_throw(
+        handle, ("PRAGMA user_version=" + std::to_string(store_id_)).c_str(), name_));
+    commit_.reset(prepare_or_throw(handle, "COMMIT", name_));
+    rollback_.reset(prepare_or_throw(handle, "ROLLBACK", name_));
 }
 
 PreferenceStore::PreferenceStore(Db db, std::string name, Mode mode)
@@ -404,9 +584,17 @@ PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
       has_(std::move(other.has_)),
       set_(std::move(other.set_)),
       entries_(std::move(other.entries_)),
+      begin_(std::move(other.begin_)),
+      stamp_(std::move(other.stamp_)),
+      commit_(std::move(other.commit_)),
+      rollback_(std::move(other.rollback_)),
       name_(std::move(other.name_)),
+      write_failure_(std::move(other.write_failure_)),
+      foreign_wal_(std::move(other.foreign_wal_)),
+      store_id_(other.store_id_),
+      misread_keys_(std::move(other.misread_keys_)),
+      repair_copy_(std::move(other.repair_copy_)),
       read_only_(other.read_only_),
-      empty_(other.empty_),
       reporter_(std::move(other.reporter_)) {}
 
 PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
@@ -417,9 +605,17 @@ PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
         has_ = std::move(other.has_);
         set_ = std::move(other.set_);
         entries_ = std::move(other.entries_);
+        begin_ = std::move(other.begin_);
+        stamp_ = std::move(other.stamp_);
+        commit_ = std::move(other.commit_);
+        rollback_ = std::move(other.rollback_);
         name_.swap(other.name_);
+        write_failure_.swap(other.write_failure_);
+        foreign_wal_.swap(other.foreign_wal_);
+        store_id_ = other.store_id_;
+        misread_keys_.swap(other.misread_keys_);
+        repair_copy_.swap(other.repair_copy_);
         read_only_ = other.read_only_;
-        empty_ = other.empty_;
         reporter_.swap(other.reporter_);
     }
     return *this;
@@ -434,14 +630,21 @@ void PreferenceStore::close() noexcept {
     has_.reset();
     set_.reset();
     entries_.reset();
+    begin_.reset();
+    stamp_.reset();
+    commit_.reset();
+    rollback_.reset();
     db_.reset();
+}
+
+void PreferenceStore::note_misread(std::string_view key, const std::string& what) const {
+    misread_keys_.emplace(key);
+    report("preferences '" + name_ + "': " + quote_key(printable(key)) + " holds " + what +
+           "; it reads as the default, and the file is copied aside before the value is replaced");
 }
 
 std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const {
     try {
-        if (empty_) {
-            return std::nullopt;
-        }
         if (!get_) {
             report("preferences: cannot read " + quote_key(key) + ": the store is closed");
             return std::nullopt;
@@ -462,7 +665,8 @@ std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const
         }
         auto value = decode(statement, 0);
         if (!value) {
-            report("preferences '" + name_ + "': " + quote_key(key) + " holds a malformed value");
+            note_misread(key, describe_stored(statement, 1) + " under the kind '" +
+                                  printable(column_text(statement, 0)) + "'");
         }
         return value;
     } catch (const std::exception& e) {
@@ -471,12 +675,29 @@ std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const
     }
 }
 
+namespace {
+
+std::string describe_value(const PreferenceValue& value) {
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        return "the int " + std::to_string(*number);
+    }
+    if (const auto* real = std::get_if<float>(&value)) {
+        std::ostringstream text;
+        text << *real;
+        return "the float " + text.str();
+    }
+    return "the text '" + printable(std::get<std::string>(value).substr(0, kShownTextBytes)) + "'";
+}
+
+}  // namespace
+
 std::int32_t PreferenceStore::get_int(std::string_view key, std::int32_t fallback) const {
     const auto value = load(key);
     if (value) {
         if (const auto* number = std::get_if<std::int32_t>(&*value)) {
             return *number;
         }
+        note_misread(key, describe_value(*value) + " where an int is read");
     }
     return fallback;
 }
@@ -487,6 +708,7 @@ float PreferenceStore::get_float(std::string_view key, float fallback) const {
         if (const auto* number = std::get_if<float>(&*value)) {
             return *number;
         }
+        note_misread(key, describe_value(*value) + " where a float is read");
     }
     return fallback;
 }
@@ -497,6 +719,7 @@ std::string PreferenceStore::get_string(std::string_view key, std::string_view f
         if (auto* text = std::get_if<std::string>(&*value)) {
             return std::move(*text);
         }
+        note_misread(key, describe_value(*value) + " where a text is read");
     }
     return std::string(fallback);
 }
@@ -513,6 +736,58 @@ void PreferenceStore::set_string(std::string_view key, std::string_view value) {
     store(key, ValueRef(std::in_place_type<std::string_view>, value));
 }
 
+bool PreferenceStore::copy_before_repair(std::string_view key) {
+    if (repair_copy_ || !misread_keys_.contains(key) || name_ == ":memory:") {
+        return true;
+    }
+    try {
+        const fs::path file(name_);
+        const std::string stem = name_ + ".malformed-" + utc_timestamp();
+        for (int attempt = 1; attempt <= 100 && !repair_copy_; ++attempt) {
+            const fs::path copy = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+            const bool made = create_atomically(copy, [this](const fs::path& temp) {
+                sqlite3* raw = nullptr;
+                const int rc = sqlite3_open_v2(sqlite_filename(temp).c_str(), &raw,
+                                               SQLITE_OPEN_READWRITE, nullptr);
+                Db destination(raw);
+                if (rc != SQLITE_OK) {
+                    throw_open_error(temp.string(), destination.get());
+                }
+                sqlite3_backup* backup =
+                    sqlite3_backup_init(destination.get(), "main", db_.get(), "main");
+                if (backup == nullptr) {
+                    throw_open_error(temp.string(), destination.get());
+                }
+                const int step = sqlite3_backup_step(backup, -1);
+                sqlite3_backup_finish(backup);
+                if (step != SQLITE_DONE) {
+                    throw StorageError("cannot copy preferences '" + name_ +
+                                       "': " + sqlite3_errstr(step));
+                }
+            });
+            if (made) {
+                repair_copy_ = copy;
+            }
+        }
+        if (!repair_copy_) {
+            throw StorageError("every name tried for the copy is taken");
+        }
+        report("preferences '" + name_ + "': before replacing the value of " +
+               quote_key(printable(key)) + ", the whole file was copied to " +
+               repair_copy_->string());
+        return true;
+    } catch (const std::exception& e) {
+        const std::string message =
+            "preferences '" + name_ + "': cannot set " + quote_key(printable(key)) +
+            ": its stored value could not be copied aside first (" + e.what() + ")";
+        if (write_failure_.empty()) {
+            write_failure_ = message;
+        }
+        report(message);
+        return false;
+    }
+}
+
 void PreferenceStore::store(std::string_view key, const ValueRef& value) {
     try {
         if (read_only_) {
@@ -524,28 +799,56 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
             report("preferences: cannot set " + quote_key(key) + ": the store is closed");
             return;
         }
-        sqlite3_stmt* statement = set_.get();
-        StatementUse use(statement);
-        int rc = bind_text(statement, 1, key);
-        if (rc == SQLITE_OK) {
-            static constexpr std::string_view kKinds[] = {kIntKind, kFloatKind, kStringKind};
-            rc = bind_text(statement, 2, kKinds[value.index()]);
+        if (!copy_before_repair(key)) {
+            return;
         }
-        if (rc == SQLITE_OK) {
-            if (const auto* number = std::get_if<std::int32_t>(&value)) {
-                rc = sqlite3_bind_int(statement, 3, *number);
-            } else if (const auto* real = std::get_if<float>(&value)) {
-                rc = sqlite3_bind_double(statement, 3, static_cast<double>(*real));
-            } else {
-                rc = bind_text(statement, 3, std::get<std::string_view>(value));
+        int rc = sqlite3_step(begin_.get());
+        sqlite3_reset(begin_.get());
+        if (rc == SQLITE_DONE) {
+            sqlite3_stmt* statement = set_.get();
+            StatementUse use(statement);
+            rc = bind_text(statement, 1, key);
+            if (rc == SQLITE_OK) {
+                static constexpr std::string_view kKinds[] = {kIntKind, kFloatKind, kStringKind};
+                rc = bind_text(statement, 2, kKinds[value.index()]);
+            }
+            if (rc == SQLITE_OK) {
+                if (const auto* number = std::get_if<std::int32_t>(&value)) {
+                    rc = sqlite3_bind_int(statement, 3, *number);
+                } else if (const auto* real = std::get_if<float>(&value)) {
+                    rc = sqlite3_bind_double(statement, 3, static_cast<double>(*real));
+                } else {
+                    rc = bind_text(statement, 3, std::get<std::string_view>(value));
+                }
+            }
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_step(statement);
+            }
+            // Page 1 carries the store's identity into every transaction of the WAL.
+            if (rc == SQLITE_DONE) {
+                rc = sqlite3_step(stamp_.get());
+                sqlite3_reset(stamp_.get());
+            }
+            if (rc == SQLITE_DONE) {
+                rc = sqlite3_step(commit_.get());
+                sqlite3_reset(commit_.get());
             }
         }
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(statement);
-        }
         if (rc != SQLITE_DONE) {
-            report_sqlite("set " + quote_key(key));
+            const std::string reason = describe_error(db_.get());
+            if (sqlite3_get_autocommit(db_.get()) == 0) {
+                sqlite3_step(rollback_.get());
+                sqlite3_reset(rollback_.get());
+            }
+            const std::string message =
+                "preferences '" + name_ + "': cannot set " + quote_key(key) + ": " + reason;
+            if (write_failure_.empty()) {
+                write_failure_ = message;
+            }
+            report(message);
+            return;
         }
+        misread_keys_.erase(std::string(key));
     } catch (const std::exception& e) {
         report("preferences '" + name_ + "': cannot set " + quote_key(key) + ": " + e.what());
     }
@@ -553,9 +856,6 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
 
 bool PreferenceStore::has_key(std::string_view key) const {
     try {
-        if (empty_) {
-            return false;
-        }
         if (!has_) {
             report("preferences: cannot look up " + quote_key(key) + ": the store is closed");
             return false;
@@ -580,9 +880,6 @@ bool PreferenceStore::has_key(std::string_view key) const {
 
 std::vector<PreferenceEntry> PreferenceStore::entries() const {
     try {
-        if (empty_) {
-            return {};
-        }
         if (!entries_) {
             report("preferences: cannot list entries: the store is closed");
             return {};
@@ -603,8 +900,9 @@ std::vector<PreferenceEntry> PreferenceStore::entries() const {
             if (auto value = decode(statement, 1)) {
                 result.push_back(PreferenceEntry{std::move(key), std::move(*value)});
             } else {
-                report("preferences '" + name_ + "': " + quote_key(key) +
-                       " holds a malformed value");
+                report("preferences '" + name_ + "': " + quote_key(printable(key)) + " holds " +
+                       describe_stored(statement, 2) + " under the kind '" +
+                       printable(column_text(statement, 1)) + "'");
             }
         }
     } catch (const std::exception& e) {

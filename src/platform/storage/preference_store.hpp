@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +42,19 @@ class UnreadableStore : public StorageError {
     std::string reason_;
 };
 
+/// The -wal beside the file is not the database's own: its pages are of another size, or its
+/// transactions carry another store's identity. Applying it would swap in another player's values.
+class ForeignWal : public StorageError {
+  public:
+    ForeignWal(const std::string& message, std::string reason)
+        : StorageError(message), reason_(std::move(reason)) {}
+
+    [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
 /// Key/value preferences in one SQLite file (the game uses "prefs.sqlite3" in its data
 /// directory). Each key holds a 32-bit int, a float or a string.
 ///
@@ -50,7 +65,8 @@ class UnreadableStore : public StorageError {
 /// an exclusive lock and leaves a window in which a kill strands a hot journal. A connection
 /// that finds the file locked waits for it (up to a few seconds) instead of failing at once.
 /// A file this class creates is owner-only (0600), and SQLite gives its -wal and -shm the same
-/// mode.
+/// mode. Each store carries an identity in page 1 of its file, rewritten by every set, so a WAL
+/// left from another database is told from its own before anything of it is applied.
 ///
 /// Not thread-safe: statements are prepared once and reused, so use one store from one thread.
 class PreferenceStore {
@@ -58,21 +74,28 @@ class PreferenceStore {
     using ErrorReporter = std::function<void(const std::string&)>;
 
     /// Opens `file`, creating it and its table if needed. Throws UnreadableStore when the file is
-    /// not a readable store (it is left untouched), StorageError on other failures.
+    /// not a readable store (it is left untouched), ForeignWal when its -wal is not its own (both
+    /// left untouched), StorageError on other failures.
     [[nodiscard]] static PreferenceStore open(const std::filesystem::path& file);
 
     struct Recovered;
     /// open(), except that an unreadable store is moved aside with its companion files, as
-    /// "NAME.unreadable-<UTC time>" (see keep_aside), and a fresh store is started in its place.
-    /// Throws StorageError when the file cannot be opened, or cannot be moved aside.
+    /// "NAME.unreadable-<UTC time>" (see keep_aside), and a fresh store is started in its place;
+    /// a foreign -wal is moved aside alone, as "NAME-wal.foreign-<UTC time>", and the database
+    /// opens as its own file holds it.
+    /// Throws StorageError when the file cannot be opened, moved aside or copied.
     [[nodiscard]] static Recovered open_keeping_unreadable(const std::filesystem::path& file);
 
-    /// Opens an existing store for reading only; never creates or writes anything while no
-    /// other connection has the file open (otherwise SQLite's shared-memory file is needed).
-    /// Sets are reported and ignored. A store whose table was never created (a first run killed
-    /// early) reads as empty. Throws UnreadableStore when the file is not a readable store, and
-    /// StorageError when it is missing or cannot be opened.
-    [[nodiscard]] static PreferenceStore open_read_only(const std::filesystem::path& file);
+    /// A copy in memory of the store at `file` as a reader would see it now: the file's bytes with
+    /// the committed transactions of its -wal applied, read without SQLite touching either file,
+    /// so nothing beside it is created or changed, a running game's included. The copy goes
+    /// through every step open() takes (table, statements, a trial set that is rolled back), so
+    /// a store the next run cannot use fails here too. Sets are reported and ignored. A foreign
+    /// -wal is left out (see `foreign_wal()`), as the next run leaves it out.
+    /// Throws UnreadableStore when the file is not a readable store, FileTooLarge when it or its
+    /// -wal holds more than `max_bytes`, StorageError when it is missing or cannot be used.
+    [[nodiscard]] static PreferenceStore open_read_only(const std::filesystem::path& file,
+                                                        std::size_t max_bytes = 256u << 20);
     /// A private store in memory (":memory:"), for tests.
     [[nodiscard]] static PreferenceStore in_memory();
 
@@ -82,7 +105,8 @@ class PreferenceStore {
     PreferenceStore& operator=(const PreferenceStore&) = delete;
     ~PreferenceStore();
 
-    /// The stored value, or `fallback` when the key is missing or holds another type.
+    /// The stored value, or `fallback` when the key is missing or holds another type. A value that
+    /// cannot be given as asked is reported with what it holds.
     [[nodiscard]] std::int32_t get_int(std::string_view key, std::int32_t fallback = 0) const;
     [[nodiscard]] float get_float(std::string_view key, float fallback = 0.0f) const;
     [[nodiscard]] std::string get_string(std::string_view key,
@@ -103,6 +127,20 @@ class PreferenceStore {
 
     [[nodiscard]] bool read_only() const noexcept { return read_only_; }
 
+    /// Why the first set of this store that did not reach the disk failed; empty while every one
+    /// has. A session whose preferences are not being kept must be told so.
+    [[nodiscard]] const std::string& write_failure() const noexcept { return write_failure_; }
+
+    /// For a store from open_read_only(): why its -wal was left out; empty when it was not.
+    [[nodiscard]] const std::string& foreign_wal() const noexcept { return foreign_wal_; }
+
+    /// Where the whole store was copied before a set replaced a value that a get could not read
+    /// as the type asked for (malformed, or of another type): "NAME.malformed-<UTC time>". A set
+    /// that cannot make the copy is refused, so such a value is never lost.
+    [[nodiscard]] const std::optional<std::filesystem::path>& repair_copy() const noexcept {
+        return repair_copy_;
+    }
+
   private:
     struct DbCloser {
         void operator()(sqlite3* db) const noexcept;
@@ -118,7 +156,13 @@ class PreferenceStore {
 
     static PreferenceStore open_at(const std::filesystem::path& file, Mode mode);
     static void create_if_missing(const std::filesystem::path& file, const std::string& name);
+    static void refuse_foreign_wal(const std::filesystem::path& file, const std::string& name);
     void prepare_statements();
+    void set_up(const std::filesystem::path& file, Mode mode);
+    void stamp_identity();
+    void try_a_set();
+    [[nodiscard]] bool copy_before_repair(std::string_view key);
+    void note_misread(std::string_view key, const std::string& what) const;
     PreferenceStore(Db db, std::string name, Mode mode);
 
     [[nodiscard]] std::optional<PreferenceValue> load(std::string_view key) const;
@@ -132,10 +176,18 @@ class PreferenceStore {
     Statement has_;
     Statement set_;
     Statement entries_;
+    Statement begin_;
+    Statement stamp_;
+    Statement commit_;
+    Statement rollback_;
     std::string name_;  // the file name, for messages
+    std::string write_failure_;
+    std::string foreign_wal_;
+    std::uint32_t store_id_ = 0;
+    /// Keys a get found holding something it could not give; a set of one first copies the store.
+    mutable std::set<std::string, std::less<>> misread_keys_;
+    std::optional<std::filesystem::path> repair_copy_;
     bool read_only_ = false;
-    /// A read-only store without its table: every read gives its fallback, quietly.
-    bool empty_ = false;
     ErrorReporter reporter_;
 };
 
@@ -145,6 +197,9 @@ struct PreferenceStore::Recovered {
     std::optional<std::filesystem::path> kept_aside;
     /// What was wrong with it, without its name.
     std::string problem;
+    /// Where a foreign -wal was moved, and why it is not the store's own.
+    std::optional<std::filesystem::path> foreign_wal_kept;
+    std::string foreign_wal_reason;
 };
 
 }  // namespace sortie::storage

@@ -84,7 +84,7 @@ TEST_F(DeviceTest, AnUnreadableScheduleIsListedAsSuchAndKeptAsideOnTheNextChange
         kept += entry.path().filename().string().starts_with("notifications.json.unreadable-");
     }
     EXPECT_EQ(kept, 1);
-    EXPECT_THAT(log_lines().back(), HasSubstr("kept it as"));
+    EXPECT_THAT(log_lines().back(), HasSubstr("it was kept as"));
 }
 
 TEST_F(DeviceTest, WithoutADataDirectoryNothingIsWrittenAnywhere) {

@@ -119,13 +119,16 @@ TEST_F(StorageDataDir, EnsurePrivateDirCreatesParentsAndLeafWithMode0700) {
     ensure_private_dir(leaf);
     EXPECT_TRUE(fs::is_directory(leaf));
     EXPECT_EQ(mode_of(leaf), 0700u);
-    EXPECT_EQ(mode_of(dir() / "a"), 0755u);  // parents: default mode under umask 022
+    EXPECT_EQ(mode_of(dir() / "a"), 0700u);
+    EXPECT_EQ(mode_of(dir() / "a" / "b"), 0700u);
 }
 
-TEST_F(StorageDataDir, EnsurePrivateDirIgnoresTheUmaskForTheLeaf) {
+TEST_F(StorageDataDir, EnsurePrivateDirIgnoresTheUmaskForEveryDirectoryItMakes) {
     ::umask(0);
-    ensure_private_dir(dir() / "open-umask");
+    ensure_private_dir(dir() / "open-umask" / "parent" / "leaf");
     EXPECT_EQ(mode_of(dir() / "open-umask"), 0700u);
+    EXPECT_EQ(mode_of(dir() / "open-umask" / "parent"), 0700u);
+    EXPECT_EQ(mode_of(dir() / "open-umask" / "parent" / "leaf"), 0700u);
     ::umask(0377);
     ensure_private_dir(dir() / "strict-umask");
     EXPECT_EQ(mode_of(dir() / "strict-umask"), 0700u);

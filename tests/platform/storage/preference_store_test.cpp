@@ -154,7 +154,10 @@ TEST_F(StoragePreferences, ASetReplacesValueAndType) {
     store.set_int("mode", 9);
     EXPECT_EQ(store.get_int("mode"), 9);
     EXPECT_EQ(store.entries(), (std::vector<PreferenceEntry>{{"mode", std::int32_t{9}}}));
-    EXPECT_THAT(errors_, IsEmpty());
+    // Each read of another type says what the key holds.
+    ASSERT_EQ(errors_.size(), 4U);
+    EXPECT_THAT(errors_[0], HasSubstr("'mode' holds the text 'arcade' where an int is read"));
+    EXPECT_THAT(errors_[3], HasSubstr("'mode' holds the float 0.5 where an int is read"));
 }
 
 TEST_F(StoragePreferences, HasKey) {
