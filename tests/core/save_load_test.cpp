@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/save_data.hpp"
+#include "core/stored_values.hpp"
 #include "file_size_limit.hpp"
 #include "fresh_engine.hpp"
 #include "read_text.hpp"
@@ -340,6 +342,7 @@ TEST_F(SaveFileTest, FailedWriteKeepsThePreviousFileWhole) {
     const std::string previous = read_text(save_path());
     SaveData::Instance->Level2 = 8;
 
+    EXPECT_EQ(SaveLoad::SavingFailure(), "");
     {
         const sortie::testing::FileSizeLimit limit(16);
         SaveLoad::SaveProgress();
@@ -349,6 +352,9 @@ TEST_F(SaveFileTest, FailedWriteKeepsThePreviousFileWhole) {
     EXPECT_THAT(listing(), ElementsAre("SavedGame.json"));
     ASSERT_EQ(log_lines().size(), 1U);
     EXPECT_THAT(log_lines()[0], StartsWith("[error] Save file could not be written: "));
+    // The session is told, and stays told: a later save that works cannot bring back the one lost.
+    SaveLoad::SaveProgress();
+    EXPECT_THAT(SaveLoad::SavingFailure(), HasSubstr("the save file could not be written"));
 }
 
 TEST_F(SaveFileTest, DataDirectoryThatIsAFileFailsQuietly) {
@@ -374,6 +380,7 @@ TEST_F(SaveFileTest, SaveFileThatCannotBeReadIsLeftAlone) {
     ASSERT_EQ(log_lines().size(), 1U);
     EXPECT_THAT(log_lines()[0], StartsWith("[error] Save file " + save_path().string()));
     expect_defaults(*SaveData::Instance);
+    EXPECT_THAT(SaveLoad::SavingFailure(), HasSubstr("could not be read"));
 
     clear_log();
     SaveData::Instance->Level2 = 3;
@@ -382,6 +389,72 @@ TEST_F(SaveFileTest, SaveFileThatCannotBeReadIsLeftAlone) {
     EXPECT_THAT(log_lines()[0], HasSubstr("not saved"));
     EXPECT_EQ(read_text(save_path() / "inside"), "kept");
     EXPECT_THAT(listing(), ElementsAre("SavedGame.json"));
+}
+
+// The digest shows the file is whole, not that the game wrote it: values it can never reach are
+// an edit too, and some (Level 0) would lock the shop for good.
+TEST_F(SaveFileTest, ValuesTheGameCannotReachAreAModifiedSave) {
+    struct Case {
+        std::function<void(SaveData&)> edit;
+        std::string named;
+    };
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::vector<Case> cases = {
+        {[](SaveData& r) { r.Level = 0; }, "Level is 0, below 1"},
+        {[](SaveData& r) { r.Level2 = -5; }, "Level2 is -5, below 1"},
+        {[](SaveData& r) { r.Level2 = 1'000'000; }, "Level2 is 1000000, beyond 21"},
+        {[](SaveData& r) { r.level5 = kMin; }, "level5 is -2147483648"},
+        {[](SaveData& r) { r.level3 = kMax; }, "level3 is 2147483647"},
+        {[](SaveData& r) { r.Modes = 99; }, "Modes is 99, not 1 to 5"},
+        {[](SaveData& r) { r.Modes = 0; }, "Modes is 0"},
+        {[](SaveData& r) { r.Coins = -1; }, "Coins is -1, below 0"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        SaveData::Instance = std::make_unique<SaveData>();
+        c.edit(*SaveData::Instance);
+        SaveLoad::SaveProgress();
+        ASSERT_EQ(SaveLoad::Inspect(save_path()).verified, true) << c.named;
+        EXPECT_THAT(SaveLoad::Inspect(save_path()).out_of_range, HasSubstr(c.named));
+        clear_log();
+
+        load_fresh();
+        expect_defaults(*SaveData::Instance);
+        EXPECT_THAT(log_lines(), ::testing::Contains(HasSubstr(c.named))) << c.named;
+        EXPECT_THAT(log_lines(), ::testing::Contains(kResetLine)) << c.named;
+        EXPECT_EQ(listing().size(), 2U) << c.named;
+        EXPECT_THAT(listing(), ::testing::Contains(StartsWith("SavedGame.json.modified-")));
+    }
+    // The furthest the game goes: every level of a mode won, and Coins the game never touches.
+    SaveData::Instance = std::make_unique<SaveData>();
+    SaveData::Instance->Level2 = kMaxLevelNumber + 1;
+    SaveData::Instance->Modes = 5;
+    SaveData::Instance->Coins = 120;
+    SaveLoad::SaveProgress();
+    load_fresh();
+    EXPECT_EQ(SaveData::Instance->Level2, kMaxLevelNumber + 1);
+}
+
+TEST_F(SaveFileTest, NegativeStoredCoinsAndLevelsAreHeldAtTheNearestValidValue) {
+    storage::PreferenceStore& preferences = engine().preferences();
+    preferences.set_int("coins", -50);
+    preferences.set_int("Currentlevel", -3);
+    preferences.set_int("Muted", -1);  // no level or balance: left as it is
+    HoldStoredValuesInRange(preferences);
+    EXPECT_EQ(preferences.get_int("coins"), 0);
+    EXPECT_EQ(preferences.get_int("Currentlevel"), 1);
+    EXPECT_EQ(preferences.get_int("Muted"), -1);
+    EXPECT_THAT(log_lines(),
+                ElementsAre("[warning] Stored \"coins\" was -50, below 0; it is held at 0",
+                            "[warning] Stored \"Currentlevel\" was -3, below 1; it is held at 1"));
+
+    clear_log();
+    preferences.set_int("coins", 70);
+    HoldStoredValuesInRange(preferences);
+    EXPECT_EQ(preferences.get_int("coins"), 70);
+    EXPECT_TRUE(log_lines().empty());
 }
 
 TEST_F(SaveFileTest, MenuResetStartsANewGame) {

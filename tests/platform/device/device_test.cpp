@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,66 @@ TEST_F(DeviceTest, AnUnreadableScheduleIsListedAsSuchAndKeptAsideOnTheNextChange
     }
     EXPECT_EQ(kept, 1);
     EXPECT_THAT(log_lines().back(), HasSubstr("it was kept as"));
+}
+
+// Unreadable schedules met within one second must not overwrite each other's kept copy.
+TEST_F(DeviceTest, EveryUnreadableScheduleIsKeptUnderANameOfItsOwn) {
+    const auto path = data_ / NotificationService::kFileName;
+    const system_clock::time_point fixed = system_clock::now();
+    NotificationService service(data_.path(), [fixed] { return fixed; });
+    for (const std::string garbage : {"first garbage", "second garbage", "third garbage"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << garbage;
+        service.schedule({seconds(60), "Fresh", "", {}, SmallIcon::bell});
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path())) {
+        if (entry.path().filename().string().starts_with("notifications.json.unreadable-")) {
+            std::ifstream in(entry.path());
+            kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_THAT(kept, ElementsAre("first garbage", "second garbage", "third garbage"));
+    const std::vector<std::string> lines = log_lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with(
+                                           "[error] Notifications: the schedule "
+                                           "could not be read") &&
+                                       line.find("it was kept as") != std::string::npos;
+                            }),
+              3);
+}
+
+TEST_F(DeviceTest, ASchedulePastItsSizeOrTimesIsRefusedWithoutReadingIt) {
+    const auto path = data_ / NotificationService::kFileName;
+    const auto entry = [](const std::string& scheduled, const std::string& due) {
+        return R"({"notifications": [{"id": 1, "title": "t", "message": "m", "small_icon": "bell",)"
+               R"( "large_icon": "application", "small_icon_color": [0, 0.6, 1, 1],)"
+               R"( "scheduled_at": )" +
+               scheduled + R"(, "due_at": )" + due + "}]}";
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {entry("0", "9223372036854775807"), "times are not a schedule"},
+        {entry("-9223372036854775808", "100"), "times are not a schedule"},
+        {entry("200", "100"), "times are not a schedule"},
+        {R"({"notifications": [{"id": 1, "title": "t", "message": "m", "small_icon": "bell",)"
+         R"( "large_icon": "application", "small_icon_color": [1e300, 0, 0, 1],)"
+         R"( "scheduled_at": 1, "due_at": 2}]})",
+         "colour"},
+    };
+    for (const auto& [text, reason] : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_THAT(list_notifications(data_.path()).problem, HasSubstr(reason)) << text;
+    }
+    // A sparse file of 8 GiB: refused from its size, before a byte of it is read.
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << "x"; }
+    std::filesystem::resize_file(path, std::uintmax_t{8} << 30);
+    const NotificationListing listing = list_notifications(data_.path());
+    EXPECT_THAT(listing.problem, HasSubstr("larger than the 1048576 bytes"));
+    EXPECT_TRUE(listing.kept_aside_next);
+    NotificationService(data_.path()).schedule({seconds(60), "Fresh", "", {}, SmallIcon::bell});
+    EXPECT_EQ(list_notifications(data_.path()).pending.size(), 1U);
 }
 
 TEST_F(DeviceTest, WithoutADataDirectoryNothingIsWrittenAnywhere) {
