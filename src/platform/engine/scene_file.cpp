@@ -334,7 +334,16 @@ std::vector<ContentError> load_scene_file(Engine& engine, const std::filesystem:
                                           const ComponentRegistry& registry) {
     SceneFileLoader loader(engine, file.generic_string(), registry);
     try {
-        const std::optional<std::string> text = storage::read_file(file);
+        std::optional<std::string> text;
+        try {
+            text = storage::read_file(file, kMaxSceneFileBytes);
+        } catch (const storage::FileTooLarge&) {
+            loader.report("", "",
+                          "the file is larger than the " +
+                              std::to_string(kMaxSceneFileBytes >> 20) +
+                              " MiB a scene file may hold; it is not read");
+            return loader.take_errors();
+        }
         if (!text) {
             loader.report("", "", "the file does not exist");
             return loader.take_errors();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct ContentError {
 /// "content/scenes/GamePlay.json: Canvas/LevelComplete: Text.colour: unknown field"; empty parts
 /// are left out.
 std::string to_string(const ContentError& error);
+
+/// The largest scene file read: the shipped ones are under 200 KiB, and a parsed file costs
+/// about twenty times its size in memory, so anything this big is refused before it is read.
+inline constexpr std::size_t kMaxSceneFileBytes = 16u << 20;
 
 /// Builds the scene file's objects and templates into the engine. Everything that can be built is,
 /// past any number of errors; the errors are returned. Never throws for anything the file holds.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ namespace sortie::engine {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -287,6 +289,13 @@ TEST_F(SceneFileTest, BrokenFilesAreContentErrorsNotExceptions) {
     }
     EXPECT_THAT(load_scene_file(engine(), dir_ / "Missing.json", registry_), SizeIs(1));
     EXPECT_THAT(load_scene_file(engine(), dir_.path(), registry_), SizeIs(1)) << "a directory";
+    // 200 MB (sparse, so the test costs nothing): refused from its size, never read.
+    const std::filesystem::path huge = dir_ / "Huge.json";
+    std::ofstream(huge) << "{";
+    std::filesystem::resize_file(huge, 200'000'000);
+    const auto errors = load_scene_file(engine(), huge, registry_);
+    ASSERT_THAT(errors, SizeIs(1));
+    EXPECT_THAT(errors[0].message, HasSubstr("larger than the 16 MiB a scene file may hold"));
     EXPECT_TRUE(engine().roots().empty());
 }
 
