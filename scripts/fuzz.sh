@@ -3,7 +3,8 @@
 # runs each for SECONDS (default 60) from the seed corpus in fuzz/corpus. New inputs the fuzzer finds
 # go to build/fuzz/corpus, never into the repository; a crash leaves its input in build/fuzz/crashes
 # and fails the run.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: save_loader scene_file
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: save_loader scene_file preference_store
+#                                              notification_schedule
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(save_loader scene_file)
+    targets=(save_loader scene_file preference_store notification_schedule)
 fi
 
 scripts/install-deps.sh --fuzz
