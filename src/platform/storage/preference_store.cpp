@@ -172,9 +172,10 @@ std::string run_or_throw(sqlite3* db, const char* sql, const std::string& name) 
 }
 
 /// Reads every page of the file once, so a store that was cut short or damaged is found at
-/// open, not by some later read that would quietly give its fallback.
+/// open, not by some later read that would quietly give its fallback. The full check, since the
+/// quick one misses keys out of order, where a set would land beside the value it replaces.
 void check_integrity(sqlite3* db, const std::string& name) {
-    const std::string verdict = run_or_throw(db, "PRAGMA quick_check(1)", name);
+    const std::string verdict = run_or_throw(db, "PRAGMA integrity_check(1)", name);
     if (verdict != "ok") {
         throw unreadable(name, "the file is damaged (" + verdict + ")");
     }
@@ -553,7 +554,17 @@ void PreferenceStore::try_a_set() {
             sqlite3_reset(stamp_.get());
         }
     }
-    const std::string reason = describe_error(db_.get());
+    std::string reason = describe_error(db_.get());
+    if (rc == SQLITE_DONE) {
+        // A trigger may drop or change a value without an error: what was set must read back.
+        StatementUse use(get_.get());
+        if (bind_text(get_.get(), 1, kProbeKey) != SQLITE_OK ||
+            sqlite3_step(get_.get()) != SQLITE_ROW ||
+            decode(get_.get(), 0) != std::optional<PreferenceValue>(std::int32_t{0})) {
+            rc = SQLITE_MISMATCH;
+            reason = "a value set does not read back as it was set";
+        }
+    }
     sqlite3_step(rollback_.get());
     sqlite3_reset(rollback_.get());
     if (rc != SQLITE_DONE) {
