@@ -444,11 +444,11 @@ TEST_F(SaveFileTest, NegativeStoredCoinsAndLevelsAreHeldAtTheNearestValidValue) 
     preferences.set_int("Muted", -1);  // no level or balance: left as it is
     HoldStoredValuesInRange(preferences);
     EXPECT_EQ(preferences.get_int("coins"), 0);
-    EXPECT_EQ(preferences.get_int("Currentlevel"), 1);
+    EXPECT_EQ(preferences.get_int("Currentlevel"), 0);
     EXPECT_EQ(preferences.get_int("Muted"), -1);
     EXPECT_THAT(log_lines(),
                 ElementsAre("[warning] Stored \"coins\" was -50, below 0; it is held at 0",
-                            "[warning] Stored \"Currentlevel\" was -3, below 1; it is held at 1"));
+                            "[warning] Stored \"Currentlevel\" was -3, below 0; it is held at 0"));
 
     clear_log();
     preferences.set_int("coins", 70);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ TEST_F(LevelSelectionTest, UnlockRuleOpensTheRightButtonsAndHidesTheirLocks) {
 
         EXPECT_EQ(open_buttons(selection), first_open(test.open, 8));
         EXPECT_EQ(hidden_locks(selection), first_open(test.open, 8));
-        EXPECT_EQ(prefs().get_int(core::kCurrentlevel, -99), test.stored.value_or(1));
+        // A stored level below 0 is held at 0 when the session starts.
+        EXPECT_EQ(prefs().get_int(core::kCurrentlevel, -99), std::max(test.stored.value_or(1), 0));
         EXPECT_FALSE(selection.LoadingScreen->active_self());
     }
 }

@@ -203,6 +203,24 @@ TEST_F(StoreIntegrity, AStoreWhoseSetsCannotWorkFailsAtOpenAndInReading) {
     }
 }
 
+// Keys stored out of order pass SQLite's quick check, and a set would then land beside the value it
+// replaces: the store is damaged, and kept aside as such.
+TEST_F(StoreIntegrity, KeysOutOfOrderAreDamage) {
+    { auto store = PreferenceStore::open(file_); }
+    edit(file_,
+         "DROP TABLE prefs; CREATE TABLE prefs (key TEXT NOT NULL, kind TEXT NOT NULL, value, "
+         "PRIMARY KEY (key DESC)) WITHOUT ROWID; INSERT INTO prefs VALUES ('Gun2', 'int', 1), "
+         "('coins', 'int', 1100), ('zz', 'int', 3); PRAGMA writable_schema = ON; UPDATE "
+         "sqlite_schema SET sql = 'CREATE TABLE prefs (key TEXT NOT NULL, kind TEXT NOT NULL, "
+         "value, PRIMARY KEY (key)) WITHOUT ROWID' WHERE name = 'prefs'");
+    EXPECT_THROW((void)PreferenceStore::open_read_only(file_), UnreadableStore);
+    const std::string bytes = slurp(file_);
+    auto recovered = PreferenceStore::open_keeping_unreadable(file_);
+    ASSERT_TRUE(recovered.kept_aside);
+    EXPECT_THAT(recovered.problem, HasSubstr("order"));
+    EXPECT_EQ(slurp(*recovered.kept_aside), bytes);
+}
+
 TEST_F(StoreIntegrity, AFailedSetIsKeptAsTheStoresWriteFailure) {
     auto store = PreferenceStore::open(file_);
     capture_errors(store);
