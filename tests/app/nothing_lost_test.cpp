@@ -90,15 +90,26 @@ class NothingLost : public ::testing::Test {
 
 // Autoplay and a bare start once played on and exited 0 while nothing they won was kept.
 TEST_F(NothingLost, ASessionThatCannotSaveEndsWithStatusOneBeforePlay) {
-    fs::create_directory(dir() / "SavedGame.json");
-    const CommandRun play = autoplay();
-    EXPECT_EQ(play.status, 1);
-    EXPECT_THAT(play.err,
-                HasSubstr("Progress is not being saved, so the run stops: the save file"));
-    EXPECT_THAT(play.out, HasSubstr("(no level was played)"));
-    const CommandRun start = run({"--data-dir", dir().string()});
-    EXPECT_EQ(start.status, 1);
-    EXPECT_THAT(read_text(dir() / "sortie.log"), HasSubstr("progress cannot be saved"));
+    const fs::path save = dir() / "SavedGame.json";
+    const std::vector<std::pair<std::string, std::function<void()>>> blockers = {
+        {"a directory", [&] { fs::create_directory(save); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(save.c_str(), 0600), 0); }},
+        {"a link to itself", [&] { fs::create_symlink(save, save); }},
+    };
+    for (const auto& [name, block] : blockers) {
+        fs::remove_all(dir());
+        fs::create_directory(dir());
+        block();
+        const CommandRun play = autoplay();
+        EXPECT_EQ(play.status, 1) << name;
+        EXPECT_THAT(play.err,
+                    HasSubstr("Progress is not being saved, so the run stops: the save file"))
+            << name;
+        EXPECT_THAT(play.out, HasSubstr("(no level was played)")) << name;
+        const CommandRun start = run({"--data-dir", dir().string()});
+        EXPECT_EQ(start.status, 1) << name;
+        EXPECT_THAT(read_text(dir() / "sortie.log"), HasSubstr("progress cannot be saved")) << name;
+    }
 }
 
 TEST_F(NothingLost, ADiskThatFillsDuringARunStopsItWithStatusOne) {
