@@ -292,7 +292,7 @@ struct StoreImage {
     std::string foreign_wal;
 };
 
-StoreImage read_image(const fs::path& file, std::size_t max_bytes, const std::string& name) {
+StoreImage read_image(const fs::path& file, std::size_t max_bytes) {
     const fs::path wal_file = file.string() + "-wal";
     for (int attempt = 0;; ++attempt) {
         const std::optional<std::string> wal_before = read_file(wal_file, max_bytes);
@@ -313,7 +313,6 @@ StoreImage read_image(const fs::path& file, std::size_t max_bytes, const std::st
             foreign_wal_reason(std::string_view(*database).substr(0, 100), committed);
         image.bytes =
             apply_wal(std::move(*database), image.foreign_wal.empty() ? committed : CommittedWal{});
-        (void)name;
         return image;
     }
 }
@@ -456,7 +455,7 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
         check_integrity(db.get(), name);
     }
     PreferenceStore store(std::move(db), name, mode);
-    store.set_up(file, mode);
+    store.set_up(mode);
     if (mode == Mode::kReadWrite && journal_mode != "wal") {
         store.report("preferences '" + name + "': cannot use WAL mode, staying in '" +
                      journal_mode + "' mode");
@@ -477,7 +476,7 @@ PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_
         throw StorageError("cannot open preferences: '" + name + "' is not a regular file");
     }
     reject_foreign_file(file, name);
-    StoreImage image = read_image(file, max_bytes, name);
+    StoreImage image = read_image(file, max_bytes);
 
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -503,12 +502,11 @@ PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_
     check_integrity(db.get(), name);
     PreferenceStore store(std::move(db), name, Mode::kReadOnly);
     store.foreign_wal_ = std::move(image.foreign_wal);
-    store.set_up(file, Mode::kReadOnly);
+    store.set_up(Mode::kReadOnly);
     return store;
 }
 
-void PreferenceStore::set_up(const fs::path& file, Mode mode) {
-    (void)file;
+void PreferenceStore::set_up(Mode mode) {
     sqlite3* handle = db_.get();
     run_or_throw(handle, kSchemaSql, name_);
     const std::uint32_t stored_id =

@@ -158,7 +158,7 @@ class PreferenceStore {
     static void create_if_missing(const std::filesystem::path& file, const std::string& name);
     static void refuse_foreign_wal(const std::filesystem::path& file, const std::string& name);
     void prepare_statements();
-    void set_up(const std::filesystem::path& file, Mode mode);
+    void set_up(Mode mode);
     void stamp_identity();
     void try_a_set();
     [[nodiscard]] bool copy_before_repair(std::string_view key);
