@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the game's save loading, as a damaged or hostile SavedGame.json would
 // reach it at start-up, and checks what the player is promised: the load never fails outright,
 // afterwards a save file that verifies is in place, and nothing the file held is lost (a file
-// that is not accepted as it is was kept aside byte for byte).
+// that is not accepted as it is, for its digest or for values the game cannot reach, was kept
+// aside byte for byte).
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(sortie::storage::read_file(entry.path()) == std::string(input),
                 "the kept file differs from the input");
     }
-    if (before.verified == true) {
+    if (before.verified == true && before.out_of_range.empty()) {
         require(kept == 0, "a verifying file was kept aside");
         require(sortie::storage::read_file(save) == std::string(input),
                 "a verifying file was rewritten");
