@@ -85,7 +85,7 @@ void EnemyWaveManager::describe(engine::Fields& fields) {
 void EnemyWaveManager::EWMAwake() {
     core::GameManager::Instance().totalAISpawned = 0;
     waveIndex = 0;
-    start_sequence(EWMStart());
+    start_sequence([this] { return EWMStart(); });
 }
 
 engine::Sequence EnemyWaveManager::EWMStart() {

@@ -42,7 +42,7 @@ void MainMenu::on_create() {
 }
 
 void MainMenu::on_start() {
-    start_sequence(SoundsManagers());
+    start_sequence([this] { return SoundsManagers(); });
     kits::TouchInput::set_pointer_visible(true);
     engine::Time::set_scale(1.0f);
     engine::AudioListener::set_paused(false);

@@ -23,7 +23,7 @@ void CutScenManagerScripts::describe(engine::Fields& fields) {
 }
 
 void CutScenManagerScripts::on_start() {
-    start_sequence(wait());
+    start_sequence([this] { return wait(); });
 }
 
 engine::Sequence CutScenManagerScripts::wait() {

@@ -418,9 +418,11 @@ void GameController::describe(engine::Fields& fields) {
     fields.handler("autoshoting", [this] { autoshoting(); });
     fields.handler("noauto", [this] { noauto(); });
     fields.handler("ActivatePlayer", [this](std::int32_t index) { ActivatePlayer(index); });
-    fields.handler("LevelStart", [this] { start_sequence(LevelStart()); });
-    fields.handler("LevelStartNEXT", [this] { start_sequence(LevelStartNEXT()); });
-    fields.handler("LevelStartHOME", [this] { start_sequence(LevelStartHOME()); });
+    fields.handler("LevelStart", [this] { start_sequence([this] { return LevelStart(); }); });
+    fields.handler("LevelStartNEXT",
+                   [this] { start_sequence([this] { return LevelStartNEXT(); }); });
+    fields.handler("LevelStartHOME",
+                   [this] { start_sequence([this] { return LevelStartHOME(); }); });
 }
 
 }  // namespace sortie::mission

@@ -82,7 +82,7 @@ void GameController::OnLevelCheck(std::int32_t reasonIndex) {
         }
         DisableAudio();
         play_on_effects_source(SFX_Elements.LevelCompleteSFX);
-        start_sequence(OnLevelStatus());
+        start_sequence([this] { return OnLevelStatus(); });
         return;
     }
     if (is_lost()) {
@@ -93,7 +93,7 @@ void GameController::OnLevelCheck(std::int32_t reasonIndex) {
             SetGameOverReason(reasonIndex);
         }
         play_on_effects_source(SFX_Elements.LevelFailedSFX);
-        start_sequence(OnLevelStatus());
+        start_sequence([this] { return OnLevelStatus(); });
     }
 }
 

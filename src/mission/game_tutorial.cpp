@@ -53,7 +53,7 @@ void GameTutorial::ShowInstruction(std::int32_t count) {
         set_shown(Instruction[static_cast<std::size_t>(count - 1)], false);
     }
     nextMsg = false;
-    start_sequence(ShowNextMsg(count));
+    start_sequence([this, count] { return ShowNextMsg(count); });
 }
 
 engine::Sequence GameTutorial::ShowNextMsg(std::int32_t shown) {

@@ -22,7 +22,7 @@ void TypeWriter::on_start() {
     }
     message = std::string(briefing_for(core::GameManager::Instance().CurrentLevel));
     textComp->text.clear();
-    start_sequence(TypeText());
+    start_sequence([this] { return TypeText(); });
 }
 
 engine::Sequence TypeWriter::TypeText() {

@@ -321,7 +321,9 @@ void AdManager::ShowRewardBasedVideo(std::function<void()> onReward) {
 }
 
 void AdManager::CallAfterDelay(std::function<void()> callback, std::int32_t seconds) {
-    start_sequence(callAfter(std::move(callback), seconds));
+    start_sequence([this, callback = std::move(callback), seconds]() mutable {
+        return callAfter(std::move(callback), seconds);
+    });
 }
 
 engine::Sequence AdManager::callAfter(std::function<void()> callback, std::int32_t seconds) {

@@ -26,7 +26,7 @@ void OfferWall::describe(engine::Fields& fields) {
 
 void OfferWall::on_start() {
     if (EnabeOfferWall) {
-        start_sequence(WaitForButton());
+        start_sequence([this] { return WaitForButton(); });
     }
 }
 
@@ -58,7 +58,7 @@ void OfferWall::RewardedVideoCompleted() {
     if (engine::SceneObject* button = offerWallButton.get(); button != nullptr) {
         button->set_active(false);
     }
-    start_sequence(WaitForButton());
+    start_sequence([this] { return WaitForButton(); });
 }
 
 void OfferWall::OnRewardedVideoLoaded() {

@@ -120,7 +120,8 @@ TEST_P(BackgroundLoadTest, ShowsTheLoadingScreenAndWaitsForTheLoad) {
     }
     MissionScene scene = start(2);
     frontend::FakeLoadingScript::sceneNameToLoad = "unchanged";
-    scene.controller->start_sequence((*scene.controller.*c.sequence)());
+    scene.controller->start_sequence(
+        [controller = scene.controller, member = c.sequence] { return (*controller.*member)(); });
     EXPECT_TRUE(scene.ui().LoadingScreen->active_self());
     EXPECT_TRUE(scene.controller->async.valid());
     EXPECT_FALSE(scene.controller->async.is_done());

@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/text.hpp"
 #include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
@@ -38,8 +39,13 @@ void Component::schedule(std::string_view key, double delay, std::function<void(
 
 void Component::schedule_repeating(std::string_view key, double delay, double interval,
                                    std::function<void()> call) {
-    object_->engine().scheduler().schedule(*this, key, delay, interval < 0.0 ? 0.0 : interval,
-                                           std::move(call));
+    if (interval < 0.0) {
+        object_->engine().logger().error(
+            std::string(type_name()) + " on " + in_quotes(object_->path()) + ": repeating call " +
+            in_quotes(key) + " refused: its interval must not be negative");
+        return;
+    }
+    object_->engine().scheduler().schedule(*this, key, delay, interval, std::move(call));
 }
 
 void Component::cancel_scheduled() {
@@ -56,10 +62,6 @@ bool Component::is_scheduled() const {
 
 bool Component::is_scheduled(std::string_view key) const {
     return object_->engine().scheduler().is_scheduled(id_, key);
-}
-
-void Component::start_sequence(Sequence sequence) {
-    object_->engine().scheduler().start(*this, std::move(sequence), nullptr);
 }
 
 void Component::start_held_sequence(Sequence sequence,

@@ -93,7 +93,9 @@ class Component {
 
     /// Delayed call after `delay` seconds of game time, keyed so it can be found and cancelled.
     void schedule(std::string_view key, double delay, std::function<void()> call);
-    /// Repeating call: first after `delay`, then every `interval` seconds of game time.
+    /// Repeating call: first after `delay`, then every `interval` seconds of game time (0: once a
+    /// frame). A negative interval, or a NaN or infinite time, is refused with an error line. Calls
+    /// keep firing while the object is hidden; they end with this component.
     void schedule_repeating(std::string_view key, double delay, double interval,
                             std::function<void()> call);
     /// Cancels every delayed and repeating call of this component.
@@ -102,11 +104,11 @@ class Component {
     [[nodiscard]] bool is_scheduled() const;
     [[nodiscard]] bool is_scheduled(std::string_view key) const;
 
-    /// Runs the sequence's first step now; later steps run between frames until it ends or this
-    /// component's object is disabled or destroyed.
-    void start_sequence(Sequence sequence);
-    /// The same, for a callable that makes the sequence (a lambda with captures): the callable is
-    /// kept alive with the running sequence, so its captures cannot dangle.
+    /// Makes a sequence with `make` and runs its first step now; later steps run between frames
+    /// until it ends or this component's object is disabled or destroyed. The callable (a lambda
+    /// with captures, or one calling a member coroutine) is kept alive with the running sequence,
+    /// so its captures cannot dangle; a bare Sequence is not taken, since nothing would keep the
+    /// captures of the lambda it came from.
     template <SequenceFactory F>
     void start_sequence(F&& make) {
         auto held =
@@ -159,6 +161,8 @@ class Component {
     bool started_ = false;
     bool live_ = false;
     bool destroyed_ = false;
+    /// Being destroyed: its work is ending, and no new work is taken.
+    bool dying_ = false;
     /// Has ever asked for delayed calls or sequences; one that never has costs the scheduler
     /// nothing when it goes.
     bool had_work_ = false;

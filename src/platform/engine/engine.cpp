@@ -36,6 +36,16 @@ RunningEngine& running_engine() {
     return holder;
 }
 
+/// Every engine alive, so a handle finds the one that issued it. Only the main thread makes and
+/// ends engines. Never destroyed, since the process's engine goes at exit after other statics.
+std::vector<Engine*>& live_engines() {
+    static auto* const engines = new std::vector<Engine*>();
+    return *engines;
+}
+
+/// Teardown rounds before giving up on destructors that keep making more to free.
+constexpr int kMostTeardownRounds = 8;
+
 std::vector<std::function<void()>>& class_wide_resets() {
     static std::vector<std::function<void()>> resets;
     return resets;
@@ -69,10 +79,12 @@ bool is_in_subtree(const SceneObject& object, const SceneObject& root) {
 }  // namespace
 
 Engine::Engine(EngineConfig config) : config_(config), services_(config.random_seed) {
+    live_engines().push_back(this);
     const EngineConfig defaults;
-    if (!std::isfinite(config_.fixed_step) || config_.fixed_step <= 0.0) {
+    if (!(config_.fixed_step >= kShortestFrame && config_.fixed_step <= kLongestFrame)) {
         services_.logger.error("Frame length " + std::to_string(config_.fixed_step) +
-                               " refused: it must be a finite number of seconds above 0; using " +
+                               " refused: it must be from " + std::to_string(kShortestFrame) +
+                               " to " + std::to_string(kLongestFrame) + " seconds; using " +
                                std::to_string(defaults.fixed_step));
         config_.fixed_step = defaults.fixed_step;
     }
@@ -86,20 +98,46 @@ Engine::Engine(EngineConfig config) : config_(config), services_(config.random_s
 }
 
 Engine::~Engine() {
-    // This engine stays the current one until its game code is gone, so a destructor that asks for
-    // the engine finds this one instead of building a new one mid-teardown.
+    // This engine stays the current one until its game code is gone (the scene builders' captures
+    // too), so a destructor that asks for the engine finds this one instead of building a new one
+    // mid-teardown.
     tear_down();
+    scene_loading_.catalog().clear();
+    refused_object_.reset();
     if (current_ == this) {
         make_current(nullptr);
+    }
+    std::erase(live_engines(), this);
+}
+
+Engine* Engine::find_issuer(std::uint32_t world) {
+    for (Engine* engine : live_engines()) {
+        if (engine->world_.serial() == world) {
+            return engine;
+        }
+    }
+    return nullptr;
+}
+
+void Engine::destroy_all_roots() {
+    for (SceneObject* root : roots()) {
+        destroy(*root);
     }
 }
 
 void Engine::tear_down() {
     tearing_down_ = true;
+    // As a scene change does: every component hears on_disable and on_destroy, and its work ends.
+    destroy_all_roots();
     scheduler_.refuse_new_work();
-    // Rounds, because a destructor may still make something (an object, say) that the next round
-    // takes away.
-    for (;;) {
+    if (const std::size_t dropped = services_.main_thread->close(); dropped > 0) {
+        services_.logger.warning(std::to_string(dropped) +
+                                 " pieces of work handed to the main thread were dropped: the "
+                                 "engine they were meant for is being torn down");
+    }
+    // Rounds, because a destructor may still bury something (a component added to the object
+    // that making one hands back now) that the next round takes away.
+    for (int round = 1;; ++round) {
         // Coroutine frames first: their locals may hold handles or call back in, never the other
         // way round.
         const bool ended_work = scheduler_.end_everything();
@@ -111,9 +149,16 @@ void Engine::tear_down() {
         if (!ended_work && remains.empty()) {
             return;
         }
-        remains.objects.clear();
-        remains.buried_components.clear();
-        remains.buried_objects.clear();
+        if (round > kMostTeardownRounds) {
+            // Each round's destructors made more for the next: what is left stays unfreed (and
+            // its destructors unrun) to the end of the process, where looping would never end.
+            services_.logger.error("Teardown gave up after " + std::to_string(kMostTeardownRounds) +
+                                   " rounds: destructors keep making components to free");
+            static auto* const kept = new std::vector<ObjectWorld::Remains>();
+            kept->push_back(std::move(remains));
+            return;
+        }
+        remains.free();
     }
 }
 
@@ -129,6 +174,11 @@ Engine& Engine::create_current() {
 }
 
 Engine& Engine::reset(EngineConfig config) {
+    if (current_ != nullptr && current_->in_frame_) {
+        // The old engine's frame is on the stack below this call.
+        current_->services_.logger.error("Engine reset refused: a frame is running");
+        return *current_;
+    }
     // The old engine stays current while it goes, so its destructors reach it and not a new one.
     running_engine().engine.reset();
     make_current(nullptr);
@@ -146,9 +196,10 @@ bool Engine::register_class_wide_reset(std::function<void()> reset) {
 }
 
 void Engine::set_time_scale(float scale) {
-    if (!std::isfinite(scale) || scale < 0.0f) {
+    if (!(scale >= 0.0f && scale <= kHighestTimeScale)) {
         services_.logger.error("Time scale " + std::to_string(scale) +
-                               " refused: it must be a finite number of at least 0");
+                               " refused: it must be from 0 to " +
+                               std::to_string(kHighestTimeScale));
         return;
     }
     clock_.scale = scale;
@@ -162,10 +213,46 @@ SceneObject& Engine::inert_object(std::string_view name) {
     return object;
 }
 
+bool Engine::in_dying_subtree(const SceneObject& object) const {
+    if (object.destroyed_) {
+        return true;
+    }
+    if (destroying_ == 0) {
+        return false;
+    }
+    for (const SceneObject* at = object.parent_; at != nullptr; at = at->parent_) {
+        if (at->destroyed_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Engine::refuse_foreign(const SceneObject& object, std::string_view what) {
+    if (&object.engine_ == this) [[likely]] {
+        return false;
+    }
+    services_.logger.error(std::string(what) + " refused: " + in_quotes(object.name_) +
+                           " belongs to another engine");
+    return true;
+}
+
 SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
-    if (parent != nullptr && parent->destroyed_) {
-        services_.logger.error(in_quotes(name) + " cannot be created under " +
-                               in_quotes(parent->path()) + ": that object has been destroyed");
+    if (tearing_down_) [[unlikely]] {
+        services_.logger.error(in_quotes(name) +
+                               " cannot be created: the engine is being torn down");
+        if (!refused_object_) {
+            refused_object_.reset(new SceneObject(*this, ObjectId{}, ""));
+            refused_object_->destroyed_ = true;
+        }
+        return *refused_object_;
+    }
+    if (parent != nullptr &&
+        (refuse_foreign(*parent, "Creating " + in_quotes(name)) || in_dying_subtree(*parent))) {
+        if (&parent->engine_ == this) {
+            services_.logger.error(in_quotes(name) + " cannot be created under " +
+                                   in_quotes(parent->path()) + ": that object has been destroyed");
+        }
         return inert_object(name);
     }
     const ObjectId id = world_.reserve_object_slot();
@@ -304,6 +391,9 @@ void Engine::enter_hierarchy(SceneObject& object) {
 
 void Engine::leave_hierarchy(SceneObject& object) {
     for (const ComponentId id : component_ids(object)) {
+        if (object.active_in_hierarchy()) {
+            return;  // shown again by one of its own components' on_disable
+        }
         if (Component* component = resolve(id); component != nullptr) {
             if (component->had_work_) {
                 scheduler_.stop_sequences(id);
@@ -313,17 +403,24 @@ void Engine::leave_hierarchy(SceneObject& object) {
     }
     for (const ObjectId id : child_ids(object)) {
         SceneObject* child = resolve(id);
-        if (child != nullptr && child->active_self_) {
+        if (child != nullptr && child->active_self_ && !object.active_in_hierarchy()) {
             leave_hierarchy(*child);
         }
     }
 }
 
 void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_world_placement) {
-    if (object.destroyed_ || object.parent_ == parent) {
+    if (object.destroyed_ || object.parent_ == parent || refuse_foreign(object, "Moving") ||
+        (parent != nullptr && refuse_foreign(*parent, "Moving " + in_quotes(object.name_)))) {
         return;
     }
-    if (parent != nullptr && parent->destroyed_) {
+    if (in_dying_subtree(object)) {
+        // It goes with the subtree it is in; let out, it would be freed while still listed.
+        services_.logger.error(in_quotes(object.path()) +
+                               " cannot be moved: an object above it is being destroyed");
+        return;
+    }
+    if (parent != nullptr && in_dying_subtree(*parent)) {
         services_.logger.error(in_quotes(object.path()) + " cannot be placed under " +
                                in_quotes(parent->path()) + ": that object has been destroyed");
         return;
@@ -352,51 +449,78 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
 }
 
 void Engine::keep_across_loads(SceneObject& object) {
+    if (in_dying_subtree(object)) {
+        services_.logger.error(in_quotes(object.path()) +
+                               " cannot be kept across loads: it has been destroyed");
+        return;
+    }
     object.root().kept_ = true;
 }
 
 void Engine::destroy(SceneObject& object) {
-    if (object.destroyed_) {
+    if (object.destroyed_ || refuse_foreign(object, "Destroying")) {
         return;
     }
     SceneObject* parent = object.parent_;
     world_.prefetch_siblings_place(object, parent);
+    ++destroying_;
     destroy_tree(object);
+    --destroying_;
     world_.leave_siblings(object, parent);
 }
 
-void Engine::destroy_tree(SceneObject& object) {
-    object.destroyed_ = true;
-    const auto end_component = [this](Component& component) {
-        end_work(component);
-        go_dormant(component);
-        if (component.destroyed_) {
-            return;
-        }
-        const bool created = component.created_;
-        release_component(component);
-        if (created) {
-            guarded(component, "on_destroy", [&] { component.on_destroy(); });
-        }
+void Engine::end_component(Component& component) {
+    component.dying_ = true;
+    end_work(component);
+    go_dormant(component);
+    if (component.destroyed_) {
+        return;
+    }
+    const bool created = component.created_;
+    release_component(component);
+    if (created) {
+        guarded(component, "on_destroy", [&] { component.on_destroy(); });
+    }
+}
+
+void Engine::destroy_tree(SceneObject& root) {
+    // Without recursion, so a deep chain cannot overflow the stack. Each object's components end
+    // before its children are looked at, and each object is buried after its descendants, so the
+    // end of the frame frees children first.
+    struct Place {
+        SceneObject* object;
+        std::vector<ObjectId> children;
+        std::size_t next = 0;
     };
-    if (object.components_.size() == 1) {
-        end_component(*object.components_.items().front());
-    } else if (!object.components_.empty()) {
-        // By id: one component's on_destroy may destroy another of the same object.
-        for (const ComponentId id : component_ids(object)) {
-            if (Component* component = resolve(id); component != nullptr) {
-                end_component(*component);
+    const auto open = [this](SceneObject& object) {
+        object.destroyed_ = true;
+        if (object.components_.size() == 1) {
+            end_component(*object.components_.items().front());
+        } else if (!object.components_.empty()) {
+            // By id: one component's on_destroy may destroy another of the same object.
+            for (const ComponentId id : component_ids(object)) {
+                if (Component* component = resolve(id); component != nullptr) {
+                    end_component(*component);
+                }
             }
         }
-    }
-    if (!object.children_.empty()) {
-        for (const ObjectId id : child_ids(object)) {
-            if (SceneObject* child = resolve(id); child != nullptr && !child->destroyed_) {
-                destroy_tree(*child);
+        return Place{&object,
+                     object.children_.empty() ? std::vector<ObjectId>{} : child_ids(object)};
+    };
+    std::vector<Place> stack;
+    stack.push_back(open(root));
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        if (place.next < place.children.size()) {
+            SceneObject* child = resolve(place.children[place.next++]);
+            if (child != nullptr && !child->destroyed_ && child->parent_ == place.object) {
+                stack.push_back(open(*child));  // `place` may move; not used past here
             }
+            continue;
         }
+        world_.bury(*place.object);
+        stack.pop_back();
     }
-    world_.bury(object);
 }
 
 void Engine::end_work(Component& component) {
@@ -413,9 +537,10 @@ void Engine::release_component(Component& component) {
 }
 
 void Engine::destroy(Component& component) {
-    if (component.destroyed_) {
+    if (component.destroyed_ || refuse_foreign(*component.object_, "Destroying a component")) {
         return;
     }
+    component.dying_ = true;
     end_work(component);
     go_dormant(component);
     if (component.destroyed_) {
@@ -480,28 +605,50 @@ SceneObject& Engine::copy_tree(
     const SceneObject& original, SceneObject* parent,
     std::vector<std::pair<const SceneObject*, SceneObject*>>& object_pairs,
     std::vector<std::pair<const Component*, Component*>>& component_pairs) {
-    SceneObject& copy = create_object(original.name_, parent);
-    copy.tag_ = original.tag_;
-    copy.active_self_ = original.active_self_;
-    copy.transform_.set_local_position(original.transform_.local_position());
-    copy.transform_.set_local_rotation(original.transform_.local_rotation());
-    object_pairs.emplace_back(&original, &copy);
-    for (const Component* component : original.components()) {
-        if (component->kind_ == nullptr || component->kind_->make_blank == nullptr) {
-            services_.logger.error(in_quotes(original.path()) + ": " +
-                                   std::string(component->type_name()) + " cannot be copied");
-            continue;
+    // The original's tree as it stands before any copy joins it (the copy may go inside it), in
+    // depth-first order, without recursion.
+    constexpr std::size_t kNoParent = SIZE_MAX;
+    struct Entry {
+        const SceneObject* original;
+        std::size_t parent;
+    };
+    std::vector<Entry> tree;
+    std::vector<Entry> pending{{&original, kNoParent}};
+    while (!pending.empty()) {
+        const Entry entry = pending.back();
+        pending.pop_back();
+        const std::size_t index = tree.size();
+        tree.push_back(entry);
+        const auto& children = entry.original->children_;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (*it != nullptr && !(*it)->destroyed_) {
+                pending.push_back({*it, index});
+            }
         }
-        Component& blank = copy.attach(component->kind_->make_blank(), *component->kind_);
-        blank.enabled_ = component->enabled_;
-        component_pairs.emplace_back(component, &blank);
     }
-    for (const SceneObject* child : original.children()) {
-        if (!child->destroyed_) {
-            copy_tree(*child, &copy, object_pairs, component_pairs);
+    std::vector<SceneObject*> copies(tree.size());
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const SceneObject& from = *tree[i].original;
+        SceneObject& copy = create_object(
+            from.name_, tree[i].parent == kNoParent ? parent : copies[tree[i].parent]);
+        copies[i] = &copy;
+        copy.tag_ = from.tag_;
+        copy.active_self_ = from.active_self_;
+        copy.transform_.set_local_position(from.transform_.local_position());
+        copy.transform_.set_local_rotation(from.transform_.local_rotation());
+        object_pairs.emplace_back(&from, &copy);
+        for (const Component* component : from.components()) {
+            if (component->kind_ == nullptr || component->kind_->make_blank == nullptr) {
+                services_.logger.error(in_quotes(from.path()) + ": " +
+                                       std::string(component->type_name()) + " cannot be copied");
+                continue;
+            }
+            Component& blank = copy.attach(component->kind_->make_blank(), *component->kind_);
+            blank.enabled_ = component->enabled_;
+            component_pairs.emplace_back(component, &blank);
         }
     }
-    return copy;
+    return *copies.front();
 }
 
 SceneObject& Engine::instantiate(const SceneObject& original, Vec3 position, Quat rotation,
@@ -521,10 +668,17 @@ SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* paren
                                " cannot be copied: that object has been destroyed");
         return inert_object(original.name_);
     }
-    if (parent != nullptr && parent->destroyed_) {
+    if (refuse_foreign(original, "Copying") ||
+        (parent != nullptr && refuse_foreign(*parent, "Copying " + in_quotes(original.name_)))) {
+        return inert_object(original.name_);
+    }
+    if (parent != nullptr && in_dying_subtree(*parent)) {
         services_.logger.error(in_quotes(original.path()) + " cannot be copied under " +
                                in_quotes(parent->path()) + ": that object has been destroyed");
         return inert_object(original.name_);
+    }
+    if (tearing_down_) {
+        return create_object(original.name_);  // refused, with its error line
     }
     ConstructionBatch batch(*this);
     std::vector<std::pair<const SceneObject*, SceneObject*>> object_pairs;

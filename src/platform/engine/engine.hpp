@@ -37,9 +37,16 @@ struct EngineConfig {
     std::uint64_t random_seed = 1;
     /// Frames a background load takes (at least 1); the old scene runs meanwhile.
     int background_load_frames = 3;
-    /// Real seconds one headless frame lasts: finite and above 0.
+    /// Real seconds one headless frame lasts: from kShortestFrame to kLongestFrame.
     double fixed_step = 1.0 / 60.0;
 };
+
+/// A frame shorter than this cannot be told from none by the clocks' tolerance.
+inline constexpr double kShortestFrame = 1e-6;
+/// A longer frame is cut to this, with an error line, so game time stays finite for good.
+inline constexpr double kLongestFrame = 3600.0;
+/// The highest time scale accepted; above it a frame could run game time out of range.
+inline constexpr float kHighestTimeScale = 1000.0f;
 
 /// The running world: scene objects and components, the frame loop, time, scheduled work, scene
 /// loading and the platform facts. One engine runs per process; reset() gives a fresh one with
@@ -65,8 +72,16 @@ class Engine {
     /// the time never has to build or test for an engine: components read it on every step.
     static const Clock& current_clock() { return *current_clock_; }
     /// Replaces the running engine with a fresh one and resets every class-wide value registered
-    /// below.
+    /// below. Refused with an error line from inside a frame, which the old engine is running.
     static Engine& reset(EngineConfig config = {});
+    /// The engine whose world issued ids carrying `world`, or nullptr once it is gone: handles
+    /// resolve there, never in whichever engine happens to be current.
+    [[nodiscard]] static Engine* issuer_of(std::uint32_t world) {
+        if (current_ != nullptr && current_->world_.serial() == world) [[likely]] {
+            return current_;
+        }
+        return find_issuer(world);
+    }
     /// Adds a reset for class-wide game values. Returns true, so a static can hold the
     /// registration.
     static bool register_class_wide_reset(std::function<void()> reset);
@@ -130,8 +145,8 @@ class Engine {
                          const std::function<bool(SceneObject&)>& visit) const {
         world_.for_each_object(include_inactive, visit);
     }
-    /// Live roots in scene order; like children(), the gaps destroyed roots leave close lazily.
-    [[nodiscard]] const std::vector<SceneObject*>& roots() const { return world_.roots(); }
+    /// Live roots in scene order, as a view a loop may make, move or destroy objects under.
+    [[nodiscard]] SiblingView roots() const { return world_.roots(); }
     [[nodiscard]] std::size_t object_count() const { return world_.object_count(); }
     /// Who lives in the world, apart from how it runs.
     [[nodiscard]] const ObjectWorld& world() const { return world_; }
@@ -150,15 +165,19 @@ class Engine {
         Engine& engine_;
     };
 
-    // The frame.
+    // The frame. Each is refused with an error line from inside a frame (a component's step, a
+    // call, a sequence), which would step everything twice.
     void step();
     /// A frame lasting `real_seconds`; a negative length counts as 0, a non-finite one is an error
-    /// line and counts as 0.
+    /// line and counts as 0, and one above kLongestFrame is an error line and lasts that long.
     void step(double real_seconds);
     void run_frames(int count);
     /// Runs whole frames until at least `real_seconds` of real time have passed. A non-finite
-    /// length is an error line and runs nothing.
+    /// length is an error line and runs nothing; so is a frame too short to move the real clock
+    /// on from where it stands, which would never get there.
     void run_for(double real_seconds);
+    /// True while a frame runs.
+    [[nodiscard]] bool in_frame() const { return in_frame_; }
 
     /// Delayed and repeating calls and sequences; components reach it through their own calls.
     [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
@@ -171,7 +190,8 @@ class Engine {
     [[nodiscard]] SceneCatalog& scenes() { return scene_loading_.catalog(); }
     /// Replaces the current scene at the end of this frame; the caller's own step finishes first.
     /// The newest load request wins: an older pending one, immediate or background, is dropped
-    /// (its operation never reports done).
+    /// (its operation reports failed). A scene that fails to build leaves nothing of itself and
+    /// no active scene, with an error line.
     void load_scene(std::string_view name);
     /// Starts a background load; the old scene keeps running until it completes.
     LoadOperation load_scene_in_background(std::string_view name);
@@ -213,6 +233,7 @@ class Engine {
     friend class SceneObject;
 
     static Engine& create_current();
+    static Engine* find_issuer(std::uint32_t world);
     static void make_current(Engine* engine) {
         current_ = engine;
         current_clock_ = engine != nullptr ? &engine->clock_ : &kStillClock;
@@ -234,6 +255,12 @@ class Engine {
     void enter_hierarchy(SceneObject& object);
     void leave_hierarchy(SceneObject& object);
     void destroy_tree(SceneObject& object);
+    void end_component(Component& component);
+    /// True when the object or one above it is being destroyed right now: such an object goes
+    /// with its subtree, so it may not be moved out of it, nor anything moved or made into it.
+    [[nodiscard]] bool in_dying_subtree(const SceneObject& object) const;
+    /// Logs and returns true when `object` belongs to another engine.
+    bool refuse_foreign(const SceneObject& object, std::string_view what);
     /// Stops the component's sequences and cancels its calls, as it goes.
     void end_work(Component& component);
     void release_component(Component& component);
@@ -295,12 +322,15 @@ class Engine {
     /// An object that is already destroyed, handed back where a refused request must still return
     /// one.
     SceneObject& inert_object(std::string_view name);
+    /// Destroys every root with its lifecycle, as a scene change does.
+    void destroy_all_roots();
 
     // Frame phases, in the order step() runs them.
     void advance_clocks(double real_seconds);
     [[gnu::cold]] void refuse_frame_length(double real_seconds);
     void run_main_thread_queue();
     void run_first_runs();
+    [[gnu::cold]] void defer_first_runs(std::size_t from);
     void run_frame_steps();
     void run_contacts();
     void find_contacts();
@@ -311,6 +341,11 @@ class Engine {
     EngineConfig config_;
     PlatformServices services_;
     bool tearing_down_ = false;
+    bool in_frame_ = false;
+    /// Subtrees being destroyed right now, nested.
+    int destroying_ = 0;
+    /// What creating an object during teardown hands back: destroyed, in no world.
+    std::unique_ptr<SceneObject> refused_object_;
     Clock clock_;
     ObjectWorld world_;
 

@@ -582,8 +582,9 @@ void copy_fields(Component& from, Component& to,
     };
     codec.read_object = [&](const Json& json, std::string& error) -> SceneObject* {
         const auto id = decode_id(json, "object");
-        SceneObject* target =
-            id ? engine.resolve(map_object(ObjectId{id->first, id->second})) : nullptr;
+        SceneObject* target = id ? engine.resolve(map_object(
+                                       ObjectId{id->first, id->second, engine.world().serial()}))
+                                 : nullptr;
         if (target == nullptr) {
             error = "the referenced object is gone";
         }
@@ -591,8 +592,9 @@ void copy_fields(Component& from, Component& to,
     };
     codec.read_component = [&](const Json& json, std::string& error) -> Component* {
         const auto id = decode_id(json, "component");
-        Component* target =
-            id ? engine.resolve(map_component(ComponentId{id->first, id->second})) : nullptr;
+        Component* target = id ? engine.resolve(map_component(
+                                     ComponentId{id->first, id->second, engine.world().serial()}))
+                               : nullptr;
         if (target == nullptr) {
             error = "the referenced component is gone";
         }

@@ -20,6 +20,15 @@ namespace sortie::engine {
 //   complete
 //  10. reclamation of what was destroyed
 void Engine::step(double real_seconds) {
+    if (in_frame_) [[unlikely]] {
+        services_.logger.error("A frame was asked for from inside a frame; refused");
+        return;
+    }
+    in_frame_ = true;
+    struct FrameEnds {
+        bool& in_frame;
+        ~FrameEnds() { in_frame = false; }
+    } frame_ends{in_frame_};
     advance_clocks(real_seconds);
     run_main_thread_queue();
     run_first_runs();
@@ -37,6 +46,10 @@ void Engine::step() {
 }
 
 void Engine::run_frames(int count) {
+    if (in_frame_) {
+        step();  // refused, with its error line
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         step();
     }
@@ -48,22 +61,41 @@ void Engine::run_for(double real_seconds) {
                                " seconds refused: it must be a finite number");
         return;
     }
+    if (in_frame_) {
+        step();  // refused, with its error line
+        return;
+    }
     const double until = clock_.real_now + real_seconds - kClockTolerance;
     while (clock_.real_now < until) {
+        const double before = clock_.real_now;
         step();
+        if (clock_.real_now <= before) {
+            // The step is below the clock's resolution where it stands: it would never get there.
+            services_.logger.error(
+                "Running for " + std::to_string(real_seconds) + " seconds stopped: a frame of " +
+                std::to_string(config_.fixed_step) +
+                " seconds no longer moves the real clock on from " + std::to_string(before));
+            return;
+        }
     }
 }
 
 void Engine::refuse_frame_length(double real_seconds) {
-    services_.logger.error(
-        "Frame length " + std::to_string(real_seconds) +
-        " refused: it must be a finite number of seconds; the frame counts as 0");
+    if (!std::isfinite(real_seconds)) {
+        services_.logger.error(
+            "Frame length " + std::to_string(real_seconds) +
+            " refused: it must be a finite number of seconds; the frame counts as 0");
+        return;
+    }
+    services_.logger.error("Frame length " + std::to_string(real_seconds) +
+                           " refused: it may last at most " + std::to_string(kLongestFrame) +
+                           " seconds; the frame lasts that long");
 }
 
 void Engine::advance_clocks(double real_seconds) {
-    if (!std::isfinite(real_seconds)) [[unlikely]] {
+    if (!(real_seconds <= kLongestFrame)) [[unlikely]] {
         refuse_frame_length(real_seconds);
-        real_seconds = 0.0;
+        real_seconds = std::isfinite(real_seconds) ? kLongestFrame : 0.0;
     }
     const double real = real_seconds > 0.0 ? real_seconds : 0.0;
     ++clock_.frame;
@@ -89,12 +121,29 @@ void Engine::run_main_thread_queue() {
     }
 }
 
+namespace {
+
+/// Components enabled during the first-run phase get their first run in it too, this many
+/// generations deep; content whose first run makes more of itself would otherwise never end a
+/// frame.
+constexpr int kMostFirstRunGenerations = 16;
+
+}  // namespace
+
 void Engine::run_first_runs() {
     if (pending_first_runs_.empty()) {
         return;
     }
-    // Components enabled during this phase get their first run in it too.
+    int generation = 0;
+    std::size_t generation_end = pending_first_runs_.size();
     for (std::size_t i = 0; i < pending_first_runs_.size(); ++i) {
+        if (i == generation_end) {
+            generation_end = pending_first_runs_.size();
+            if (++generation == kMostFirstRunGenerations) {
+                defer_first_runs(i);
+                return;
+            }
+        }
         Component* component = resolve(pending_first_runs_[i]);
         if (component == nullptr || component->started_ || !component->live_) {
             continue;
@@ -107,6 +156,22 @@ void Engine::run_first_runs() {
         }
     }
     pending_first_runs_.clear();
+}
+
+void Engine::defer_first_runs(std::size_t from) {
+    const Component* first = nullptr;
+    for (std::size_t i = from; i < pending_first_runs_.size() && first == nullptr; ++i) {
+        first = resolve(pending_first_runs_[i]);
+    }
+    if (first != nullptr) {
+        services_.logger.error(std::string(first->type_name()) + " on " +
+                               in_quotes(first->object().path()) +
+                               " waits for the next frame's first runs: components made by first "
+                               "runs went " +
+                               std::to_string(kMostFirstRunGenerations) + " generations deep");
+    }
+    pending_first_runs_.erase(pending_first_runs_.begin(),
+                              pending_first_runs_.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 namespace {
@@ -258,6 +323,7 @@ void Engine::reclaim() {
     // The step list's holes are closed by the next frame's walk.
     close_holes(gui_components_, &Component::gui_slot_);
     scheduler_.drop_ended_sequences();
+    scheduler_.drop_refused_calls();
     world_.reclaim();
 }
 

@@ -5,11 +5,13 @@
 namespace sortie::engine {
 
 SceneObject* resolve_object(ObjectId id) {
-    return id.is_null() ? nullptr : Engine::current().resolve(id);
+    Engine* issuer = id.is_null() ? nullptr : Engine::issuer_of(id.world);
+    return issuer != nullptr ? issuer->resolve(id) : nullptr;
 }
 
 Component* resolve_component(ComponentId id) {
-    return id.is_null() ? nullptr : Engine::current().resolve(id);
+    Engine* issuer = id.is_null() ? nullptr : Engine::issuer_of(id.world);
+    return issuer != nullptr ? issuer->resolve(id) : nullptr;
 }
 
 void throw_missing_reference(const char* what) {

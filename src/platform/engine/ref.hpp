@@ -10,7 +10,8 @@ namespace sortie::engine {
 class SceneObject;
 class Component;
 
-/// Resolves ids against the running engine; nullptr once the target is destroyed.
+/// Resolves ids in the engine that issued them; nullptr once the target is destroyed or that
+/// engine is gone.
 SceneObject* resolve_object(ObjectId id);
 Component* resolve_component(ComponentId id);
 [[noreturn]] void throw_missing_reference(const char* what);
@@ -58,8 +59,8 @@ class Ref {
     Ref(const T& component)
         : id_(component_id_of(&component)) {}  // NOLINT(google-explicit-constructor)
 
-    // The id was taken from a T, and ids are never reused for another component, so the cast is
-    // exact.
+    // The id was taken from a T, and ids are never reused for another component (nor issued by
+    // two worlds alike), so the cast is exact.
     [[nodiscard]] T* get() const { return static_cast<T*>(resolve_component(id_)); }
     T& operator*() const { return deref(); }
     T* operator->() const { return &deref(); }

@@ -21,11 +21,13 @@ bool SceneCatalog::contains(std::string_view name) const {
 
 bool SceneCatalog::build(Engine& engine, std::string_view name) const {
     if (const auto it = builders_.find(name); it != builders_.end()) {
-        it->second(engine);
+        const std::shared_ptr<const Builder> builder = it->second;
+        (*builder)(engine);
         return true;
     }
     if (source_ && source_->has(name)) {
-        source_->build(engine, name);
+        const std::shared_ptr<const SceneSource> source = source_;
+        source->build(engine, name);
         return true;
     }
     return false;

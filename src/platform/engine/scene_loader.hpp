@@ -20,6 +20,7 @@ class LoadState {
 
     [[nodiscard]] const std::string& scene() const { return scene_; }
     [[nodiscard]] bool done() const { return done_; }
+    [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] float progress() const;
 
   private:
@@ -28,6 +29,7 @@ class LoadState {
     int frames_left_;
     int frames_total_ = frames_left_;
     bool done_ = false;
+    bool failed_ = false;
 };
 
 /// A further place scenes come from (the scene files), asked after the builders registered in code.
@@ -45,14 +47,23 @@ class SceneCatalog {
   public:
     using Builder = std::function<void(Engine&)>;
 
-    void add(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+    /// Replaces any builder of that name; one running now finishes first, since it is held while
+    /// it runs.
+    void add(std::string name, Builder builder) {
+        builders_[std::move(name)] = std::make_shared<const Builder>(std::move(builder));
+    }
+    /// Forgets every builder and the source.
+    void clear() {
+        builders_.clear();
+        source_.reset();
+    }
     void set_source(std::shared_ptr<const SceneSource> source) { source_ = std::move(source); }
     [[nodiscard]] bool contains(std::string_view name) const;
     /// Builds the scene; false when nothing knows the name.
     bool build(Engine& engine, std::string_view name) const;
 
   private:
-    std::map<std::string, Builder, std::less<>> builders_;
+    std::map<std::string, std::shared_ptr<const Builder>, std::less<>> builders_;
     std::shared_ptr<const SceneSource> source_;
 };
 

@@ -57,8 +57,24 @@ const std::string& untagged() {
 }  // namespace detail
 
 OwnedComponents::~OwnedComponents() {
-    for (std::size_t i = 0; i < inline_count_; ++i) {
-        inline_[i].reset();
+    clear();
+}
+
+void OwnedComponents::clear() {
+    // A destructor may still add one; the loop takes that too.
+    while (!empty()) {
+        if (!spilled_.empty()) {
+            std::exchange(spilled_, {}).clear();
+            continue;
+        }
+        std::array<Item, kInline> going;
+        const std::size_t count = std::exchange(inline_count_, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            going[i] = std::move(inline_[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            going[i].reset();
+        }
     }
 }
 
@@ -100,7 +116,10 @@ OwnedComponents::Item OwnedComponents::take(const Component& component) {
 SceneObject::SceneObject(Engine& engine, ObjectId id, std::string_view name)
     : engine_(engine), id_(id), name_(name), transform_(*this) {}
 
-SceneObject::~SceneObject() = default;
+// Components go first, while the name, path and transform their destructors may read are whole.
+SceneObject::~SceneObject() {
+    components_.clear();
+}
 
 void* SceneObject::operator new(std::size_t size) {
     return ComponentPool::allocate(size);
@@ -110,7 +129,7 @@ void SceneObject::operator delete(void* block, std::size_t size) noexcept {
     ComponentPool::release(block, size);
 }
 
-void SceneObject::close_gaps() const {
+void SceneObject::close_gaps() {
     close_gaps(children_);
     destroyed_children_ = 0;
 }
@@ -147,8 +166,10 @@ SceneObject& SceneObject::root() {
 }
 
 SceneObject* SceneObject::child(std::size_t index) const {
-    const auto& live = children();
-    return index < live.size() ? live[index] : nullptr;
+    if (destroyed_children_ == 0 && !destroyed_) {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
+    return children()[index];
 }
 
 void SceneObject::set_parent(SceneObject* parent, bool keep_world_placement) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,6 +85,9 @@ class OwnedComponents {
     }
     /// Takes the component out, keeping the others in order; null when it is not here.
     Item take(const Component& component);
+    /// Frees every component, first to last, each out of the list before it goes, so a
+    /// destructor that looks at its object's components finds no freed one.
+    void clear();
 
   private:
     static constexpr std::size_t kInline = 2;
@@ -92,6 +97,67 @@ class OwnedComponents {
     std::array<Item, kInline> inline_{};
     std::size_t inline_count_ = 0;
     std::vector<Item> spilled_;  ///< All of them, once more came than fit inline.
+};
+
+/// The live objects of a sibling list (an object's children, or the roots) as they stood when it
+/// was asked for. A loop over it may make, move and destroy objects: those added meanwhile are not
+/// visited, those destroyed meanwhile are skipped, and the end of the frame is the first moment
+/// the list it reads is shortened or anything in it freed. Keep it no longer than the frame.
+class SiblingView {
+  public:
+    class iterator {
+      public:
+        using value_type = SceneObject*;
+        using difference_type = std::ptrdiff_t;
+        using reference = SceneObject*;
+        using pointer = void;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        iterator(const std::vector<SceneObject*>* list, std::size_t at, std::size_t end)
+            : list_(list), at_(at), end_(end) {
+            skip_gaps();
+        }
+        SceneObject* operator*() const { return (*list_)[at_]; }
+        iterator& operator++() {
+            ++at_;
+            skip_gaps();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+      private:
+        void skip_gaps();
+
+        const std::vector<SceneObject*>* list_ = nullptr;
+        std::size_t at_ = 0;
+        std::size_t end_ = 0;
+    };
+    using const_iterator = iterator;
+    using value_type = SceneObject*;
+
+    explicit SiblingView(const std::vector<SceneObject*>& list) : list_(&list), end_(list.size()) {}
+
+    [[nodiscard]] iterator begin() const { return {list_, 0, end_}; }
+    [[nodiscard]] iterator end() const { return {list_, end_, end_}; }
+    /// Counts the live ones: linear in the list.
+    [[nodiscard]] std::size_t size() const;
+    [[nodiscard]] bool empty() const { return begin() == end(); }
+    /// The index-th live object; nullptr past the end.
+    [[nodiscard]] SceneObject* operator[](std::size_t index) const;
+    [[nodiscard]] std::vector<SceneObject*> to_vector() const { return {begin(), end()}; }
+    friend bool operator==(const SiblingView& view, const std::vector<SceneObject*>& list) {
+        return view.to_vector() == list;
+    }
+
+  private:
+    const std::vector<SceneObject*>* list_;
+    std::size_t end_;
 };
 
 /// An object placed in a scene: name, tag, active flag, transform, ordered children and components.
@@ -138,14 +204,10 @@ class SceneObject {
 
     [[nodiscard]] SceneObject* parent() const { return parent_; }
     [[nodiscard]] SceneObject& root();
-    /// Live children in order. Destroying a child leaves a gap in the list, closed the next time
-    /// the list is asked for or when gaps pile up, so destroying costs nothing in siblings.
-    [[nodiscard]] const std::vector<SceneObject*>& children() const {
-        if (destroyed_children_ > 0) {
-            close_gaps();
-        }
-        return children_;
-    }
+    /// Live children in order, as a view a loop may make, move or destroy objects under. Destroying
+    /// or moving a child leaves a gap in the list, closed at the end of a frame once gaps pile up,
+    /// so neither costs anything in siblings.
+    [[nodiscard]] SiblingView children() const { return SiblingView(children_); }
     [[nodiscard]] std::size_t child_count() const { return children().size(); }
     /// nullptr when out of range.
     [[nodiscard]] SceneObject* child(std::size_t index) const;
@@ -231,7 +293,7 @@ class SceneObject {
     friend class ObjectWorld;
 
     SceneObject(Engine& engine, ObjectId id, std::string_view name);
-    void close_gaps() const;
+    void close_gaps();
     /// Appends to a sibling list (children or roots), noting the place for O(1) removal.
     static void join_siblings(std::vector<SceneObject*>& list, SceneObject& object) {
         object.sibling_index_ = static_cast<std::uint32_t>(list.size());
@@ -258,14 +320,41 @@ class SceneObject {
     std::uint32_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
     SceneObject* parent_ = nullptr;
     OwnedComponents components_;
-    // Mutable: closing the gaps destroyed children leave changes no visible state.
-    mutable std::vector<SceneObject*> children_;
-    mutable std::size_t destroyed_children_ = 0;
+    std::vector<SceneObject*> children_;
+    /// Gaps in `children_` that destroyed or moved children left.
+    std::size_t destroyed_children_ = 0;
     std::string name_;
     /// Tags are few and shared by many objects, so each object points at the one copy of its tag;
     /// null is "Untagged", so making an object builds no tag.
     const std::string* tag_ = nullptr;
     Transform transform_;
 };
+
+inline void SiblingView::iterator::skip_gaps() {
+    const std::size_t limit = std::min(end_, list_ != nullptr ? list_->size() : 0);
+    while (at_ < limit && ((*list_)[at_] == nullptr || (*list_)[at_]->destroyed())) {
+        ++at_;
+    }
+    if (at_ >= limit) {
+        at_ = end_;
+    }
+}
+
+inline std::size_t SiblingView::size() const {
+    std::size_t count = 0;
+    for (auto it = begin(); it != end(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+inline SceneObject* SiblingView::operator[](std::size_t index) const {
+    for (SceneObject* object : *this) {
+        if (index-- == 0) {
+            return object;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace sortie::engine

@@ -1,16 +1,28 @@
 #include "platform/engine/sequence.hpp"
 
-#include <algorithm>
+#include <cmath>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/clock.hpp"
+#include "platform/engine/scene_loader.hpp"
 
 namespace sortie::engine {
 namespace {
 
-WaitCondition begin_wait(WaitCondition::Kind kind) {
+constexpr Clock kStill{};
+
+WaitCondition begin_wait(const Clock* clock, WaitCondition::Kind kind) {
     WaitCondition wait;
     wait.kind = kind;
-    wait.suspended_in_frame = Engine::current().clock().frame;
+    wait.suspended_in_frame = (clock != nullptr ? *clock : kStill).frame;
+    return wait;
+}
+
+WaitCondition timed_wait(const Clock* clock, WaitCondition::Kind kind, double now, double seconds) {
+    WaitCondition wait = begin_wait(clock, kind);
+    if (!std::isfinite(seconds)) [[unlikely]] {
+        wait.refused_seconds = seconds;
+    }
+    wait.until = now + (seconds > 0.0 ? seconds : 0.0);
     return wait;
 }
 
@@ -18,6 +30,10 @@ WaitCondition begin_wait(WaitCondition::Kind kind) {
 
 bool LoadOperation::is_done() const {
     return state_ != nullptr && state_->done();
+}
+
+bool LoadOperation::failed() const {
+    return state_ == nullptr || state_->failed();
 }
 
 float LoadOperation::progress() const {
@@ -29,29 +45,27 @@ void Sequence::promise_type::Awaiter::await_suspend(std::coroutine_handle<>) noe
 }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::ScaledSeconds w) {
-    WaitCondition wait = begin_wait(WaitCondition::Kind::scaled_time);
-    wait.until = Engine::current().clock().scaled_now + std::max(0.0, w.seconds);
-    return {*this, std::move(wait)};
+    const double now = clock != nullptr ? clock->scaled_now : 0.0;
+    return {*this, timed_wait(clock, WaitCondition::Kind::scaled_time, now, w.seconds)};
 }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::RealSeconds w) {
-    WaitCondition wait = begin_wait(WaitCondition::Kind::real_time);
-    wait.until = Engine::current().clock().real_now + std::max(0.0, w.seconds);
-    return {*this, std::move(wait)};
+    const double now = clock != nullptr ? clock->real_now : 0.0;
+    return {*this, timed_wait(clock, WaitCondition::Kind::real_time, now, w.seconds)};
 }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::NextFrame) {
-    return {*this, begin_wait(WaitCondition::Kind::next_frame)};
+    return {*this, begin_wait(clock, WaitCondition::Kind::next_frame)};
 }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::Until w) {
-    WaitCondition wait = begin_wait(WaitCondition::Kind::condition);
+    WaitCondition wait = begin_wait(clock, WaitCondition::Kind::condition);
     wait.condition = std::move(w.condition);
     return {*this, std::move(wait)};
 }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(wait::ForLoad w) {
-    WaitCondition wait = begin_wait(WaitCondition::Kind::load);
+    WaitCondition wait = begin_wait(clock, WaitCondition::Kind::load);
     wait.load = std::move(w.operation);
     return {*this, std::move(wait)};
 }

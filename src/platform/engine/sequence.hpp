@@ -5,20 +5,27 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace sortie::engine {
 
 class LoadState;
+struct Clock;
 
-/// A background scene load; done once the new scene has replaced the old one.
+/// A background scene load. It always ends, done or failed: done once the new scene has replaced
+/// the old one; failed when no scene has the name, a newer load supersedes it or the scene fails
+/// to build. An operation that never started (default-made) counts as failed.
 class LoadOperation {
   public:
     LoadOperation() = default;
     explicit LoadOperation(std::shared_ptr<LoadState> state) : state_(std::move(state)) {}
 
     [[nodiscard]] bool is_done() const;
+    [[nodiscard]] bool failed() const;
+    /// Done or failed: what a sequence waiting on the load waits for.
+    [[nodiscard]] bool ended() const { return is_done() || failed(); }
     /// 0 to 1; reaches 1 only when done.
     [[nodiscard]] float progress() const;
     [[nodiscard]] bool valid() const { return state_ != nullptr; }
@@ -35,6 +42,8 @@ struct WaitCondition {
     double until = 0.0;  ///< On the clock the kind names.
     std::function<bool()> condition;
     LoadOperation load;
+    /// A wait of a NaN or infinite time, refused: the sequence ends with an error line.
+    std::optional<double> refused_seconds;
 };
 
 namespace wait {
@@ -52,6 +61,11 @@ struct Until {
 struct ForLoad {
     LoadOperation operation;
 };
+
+// The rule for times, here and for delayed and repeating calls: a NaN or infinite time is refused
+// with an error line (the wait ends its sequence; the call is never made); a negative one counts
+// as 0; a repeating call's interval must not be negative. Calls keep firing while their object is
+// hidden, as the game expects; sequences end when it is hidden.
 
 /// Seconds of game time: stretched by the time scale, held at scale 0.
 inline ScaledSeconds scaled_seconds(double seconds) {
@@ -81,6 +95,9 @@ class [[nodiscard]] Sequence {
     struct promise_type {
         WaitCondition wait;
         std::exception_ptr error;
+        /// The clock of the engine running this sequence, set before its first step: waits read
+        /// it, never whichever engine is current.
+        const Clock* clock = nullptr;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

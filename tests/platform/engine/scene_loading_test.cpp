@@ -92,7 +92,7 @@ TEST_F(SceneLoadingTest, KeptObjectsSequenceCanWaitForABackgroundLoad) {
         co_await wait::for_load(SceneLoader::load_in_background("Game"));
         seen = SceneLoader::active_scene();
     };
-    counter.start_sequence(waiting_for_load());
+    counter.start_sequence(waiting_for_load);
     engine().run_frames(5);
     EXPECT_EQ(seen, "Game");
 }

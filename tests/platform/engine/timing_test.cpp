@@ -38,7 +38,7 @@ TEST_F(TimingTest, SequenceFirstStepRunsInsideTheStartCall) {
         co_await wait::next_frame();
         steps.push_back("second");
     };
-    host().start_sequence(typing());
+    host().start_sequence(typing);
     EXPECT_EQ(steps, (std::vector<std::string>{"first"}));
     engine().step();
     EXPECT_EQ(steps, (std::vector<std::string>{"first", "second"}));
@@ -52,12 +52,12 @@ TEST_F(TimingTest, ScaledWaitHoldsAtTimeScaleZeroAndRealWaitDoesNot) {
         co_await wait::scaled_seconds(1.0);
         scaled_done = true;
     };
-    host().start_sequence(scaled_wait());
+    host().start_sequence(scaled_wait);
     auto real_wait = [&]() -> Sequence {
         co_await wait::real_seconds(1.0);
         real_done = true;
     };
-    host().start_sequence(real_wait());
+    host().start_sequence(real_wait);
     Time::set_scale(0.0f);
     engine().run_for(2.0);
     EXPECT_FALSE(scaled_done);
@@ -74,7 +74,7 @@ TEST_F(TimingTest, ScaledWaitFollowsTheTimeScale) {
         co_await wait::scaled_seconds(1.0);
         resumed_in = Time::frame();
     };
-    host().start_sequence(timed());
+    host().start_sequence(timed);
     engine().run_frames(20);
     EXPECT_EQ(resumed_in, 12U)
         << "one second of game time is 12 frames at 60 frames a second and scale 5";
@@ -90,7 +90,7 @@ TEST_F(TimingTest, WaitUntilAndWaitOneFrame) {
             co_await wait::next_frame();
         }
     };
-    host().start_sequence(gated());
+    host().start_sequence(gated);
     engine().run_frames(5);
     EXPECT_EQ(frames_seen, 0);
     open = true;
@@ -106,7 +106,7 @@ TEST_F(TimingTest, SequenceEndsWhenItsObjectIsHiddenOrDestroyed) {
             co_await wait::next_frame();
         }
     };
-    host().start_sequence(ticker());
+    host().start_sequence(ticker);
     engine().run_frames(2);
     EXPECT_EQ(ticks, 3);
     host().object().set_active(false);
@@ -114,7 +114,7 @@ TEST_F(TimingTest, SequenceEndsWhenItsObjectIsHiddenOrDestroyed) {
     engine().run_frames(2);
     EXPECT_EQ(ticks, 3) << "hiding the object ended the sequence for good";
 
-    host().start_sequence(ticker());
+    host().start_sequence(ticker);
     engine().destroy(host().object());
     engine().run_frames(2);
     EXPECT_EQ(ticks, 4);
@@ -125,7 +125,7 @@ TEST_F(TimingTest, SequenceThatThrowsIsReported) {
         co_await wait::next_frame();
         throw std::runtime_error("bad step");
     };
-    host().start_sequence(failing());
+    host().start_sequence(failing);
     engine().run_frames(2);
     ASSERT_EQ(log_lines().size(), 1U);
     EXPECT_EQ(log_lines()[0], "[error] Host on \"Host\" failed in sequence: bad step");

@@ -1,10 +1,15 @@
 #include "platform/engine/scenes/scene_loading.hpp"
 
+#include <algorithm>
+
 #include "platform/engine/engine.hpp"
 #include "platform/engine/text.hpp"
 
 namespace sortie::engine {
 namespace {
+
+/// Rounds of destroying the old scene: its on_destroy may make objects, which go too.
+constexpr int kMostUnloadRounds = 8;
 
 std::string no_such_scene(std::string_view name) {
     return "Scene " + in_quotes(name) + " cannot be loaded: there is no scene by that name";
@@ -17,18 +22,26 @@ void SceneLoading::load(std::string_view name) {
         engine_.logger().error(no_such_scene(name));
         return;
     }
+    supersede();
     pending_ = PendingLoad{nullptr, std::string(name)};
 }
 
 LoadOperation SceneLoading::load_in_background(std::string_view name, int frames) {
     auto state = std::make_shared<LoadState>(std::string(name), frames);
     if (!catalog_.contains(name)) {
-        // The operation never completes, as a load that cannot finish would.
         engine_.logger().error(no_such_scene(name));
+        state->failed_ = true;
         return LoadOperation(std::move(state));
     }
+    supersede();
     pending_ = PendingLoad{state, std::string(name)};
     return LoadOperation(std::move(state));
+}
+
+void SceneLoading::supersede() {
+    if (pending_ && pending_->state) {
+        pending_->state->failed_ = true;
+    }
 }
 
 void SceneLoading::run_pending() {
@@ -40,28 +53,65 @@ void SceneLoading::run_pending() {
     }
     // Taken out first: building the new scene may ask for the next load.
     const PendingLoad load = *std::exchange(pending_, std::nullopt);
-    replace_scene(load.scene);
+    const bool built = replace_scene(load.scene);
     if (load.state) {
-        load.state->done_ = true;
+        (built ? load.state->done_ : load.state->failed_) = true;
     }
 }
 
-void SceneLoading::replace_scene(const std::string& scene) {
-    const std::vector<SceneObject*> old_roots = engine_.roots();
-    for (SceneObject* root : old_roots) {
-        if (!root->destroyed() && !root->kept_across_loads()) {
-            engine_.destroy(*root);
+void SceneLoading::unload_old_scene() {
+    for (int round = 0; round < kMostUnloadRounds; ++round) {
+        bool destroyed_any = false;
+        for (SceneObject* root : engine_.roots()) {
+            if (!root->kept_across_loads()) {
+                engine_.destroy(*root);
+                destroyed_any = true;
+            }
         }
+        if (!destroyed_any) {
+            return;
+        }
+    }
+    for (SceneObject* root : engine_.roots()) {
+        if (!root->kept_across_loads()) {
+            engine_.logger().error(in_quotes(root->path()) +
+                                   " outlives the scene change: the old scene's on_destroy kept "
+                                   "making objects");
+        }
+    }
+}
+
+bool SceneLoading::replace_scene(const std::string& scene) {
+    unload_old_scene();
+    std::vector<ObjectId> kept;
+    for (const SceneObject* root : engine_.roots()) {
+        kept.push_back(root->id());
     }
     active_scene_ = scene;
     Engine::ConstructionBatch batch(engine_);
+    std::string failure;
     try {
         if (!catalog_.build(engine_, scene)) {
-            engine_.logger().error(no_such_scene(scene));
+            failure = no_such_scene(scene);
         }
     } catch (const std::exception& e) {
-        engine_.logger().error("Scene " + in_quotes(scene) + " failed to build: " + e.what());
+        failure = "Scene " + in_quotes(scene) + " failed to build: " + e.what();
+    } catch (...) {
+        failure = "Scene " + in_quotes(scene) + " failed to build";
     }
+    if (failure.empty()) {
+        return true;
+    }
+    // No half-built scene is left running: what the builder made goes before it ever runs, and
+    // no scene is active.
+    engine_.logger().error(failure);
+    for (SceneObject* root : engine_.roots()) {
+        if (std::find(kept.begin(), kept.end(), root->id()) == kept.end()) {
+            engine_.destroy(*root);
+        }
+    }
+    active_scene_.clear();
+    return false;
 }
 
 }  // namespace sortie::engine

@@ -12,7 +12,7 @@ class Engine;
 
 /// Scene loading by name: the catalog, the active scene and the one pending load. An immediate
 /// load replaces the scene at the end of the frame that asked; a background one after its frames.
-/// The newest request wins: an older pending one is dropped and its operation never reports done.
+/// The newest request wins: an older pending one is dropped and its operation reports failed.
 class SceneLoading {
   public:
     explicit SceneLoading(Engine& engine) : engine_(engine) {}
@@ -31,7 +31,11 @@ class SceneLoading {
         std::string scene;
     };
 
-    void replace_scene(const std::string& scene);
+    /// Marks a pending background load failed: a newer request replaces it.
+    void supersede();
+    void unload_old_scene();
+    /// False when the scene could not be built; nothing of it is left then.
+    bool replace_scene(const std::string& scene);
 
     Engine& engine_;
     SceneCatalog catalog_;

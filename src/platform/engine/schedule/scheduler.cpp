@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include "platform/engine/engine.hpp"
@@ -52,7 +53,12 @@ Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
 
 Scheduler::~Scheduler() {
     refusing_ = true;
-    while (end_everything()) {
+    for (int round = 0; round < kMostEndingRounds && end_everything(); ++round) {
+    }
+    if (!refused_calls_.empty()) {
+        // Each round's destructors refused another: keep the last to the end of the process.
+        static auto* const kept = new std::vector<std::function<void()>>();
+        std::move(refused_calls_.begin(), refused_calls_.end(), std::back_inserter(*kept));
     }
 }
 
@@ -106,7 +112,10 @@ const Scheduler::OwnerWork* Scheduler::find_work(ComponentId owner) const {
 
 void Scheduler::schedule(Component& owner, std::string_view key, double delay, double interval,
                          std::function<void()>&& call) {
-    if (refusing_ || owner.destroyed()) {
+    if (refusing_ || owner.destroyed() || owner.dying_) {
+        // Freed at the end of the frame, not now: a capture whose destructor schedules again
+        // would otherwise recurse here for ever.
+        refused_calls_.push_back(std::move(call));
         return;
     }
     if (!std::isfinite(delay) || !std::isfinite(interval)) {
@@ -202,8 +211,23 @@ void Scheduler::cancel(ComponentId owner) {
     if (find_work(owner) == nullptr) {
         return;
     }
-    while (owners_[owner.index].first_call != kNoCall) {
-        cancel_call(owners_[owner.index].first_call);
+    // The whole list comes off before any callable dies: a capture's destructor that schedules
+    // again on this owner adds to a fresh list instead of feeding this loop for ever.
+    std::vector<std::uint32_t> ending;
+    for (std::uint32_t slot = std::exchange(owners_[owner.index].first_call, kNoCall);
+         slot != kNoCall;) {
+        Call& record = calls_[slot];
+        const std::uint32_t next = std::exchange(record.next, kNoCall);
+        record.previous = kNoCall;
+        record.live = false;
+        if (!record.running) {  // a running one is freed once its call returns
+            ending.push_back(slot);
+        }
+        slot = next;
+    }
+    stale_call_entries_ += ending.size();
+    for (const std::uint32_t slot : ending) {
+        release_call(slot);
     }
 }
 
@@ -348,14 +372,18 @@ void Scheduler::start(Component& owner, Sequence sequence,
     if (!handle) {
         return;
     }
-    if (refusing_ || owner.destroyed() || !owner.object().active_in_hierarchy()) {
-        handle.destroy();
-        maker.reset();
+    if (refusing_ || owner.destroyed() || owner.dying_ || !owner.object().active_in_hierarchy()) {
+        // The message first: the frame's locals may be what reaches the object's name.
         engine_.logger().error(std::string(owner.type_name()) + " on " +
                                in_quotes(owner.object().path()) +
-                               " cannot start a sequence while its object is inactive");
+                               (owner.dying_ || owner.destroyed()
+                                    ? " cannot start a sequence while it is being destroyed"
+                                    : " cannot start a sequence while its object is inactive"));
+        handle.destroy();
+        maker.reset();
         return;
     }
+    handle.promise().clock = &engine_.clock();
     owner.had_work_ = true;
     const std::uint32_t slot = take_slot(sequences_, free_sequences_);
     Running& record = *sequences_[slot];
@@ -399,7 +427,14 @@ void Scheduler::resume(std::uint32_t slot) {
     record.handle.resume();
     record.running = false;
     auto& promise = record.handle.promise();
-    if (promise.error) {
+    if (promise.wait.refused_seconds) [[unlikely]] {
+        engine_.logger().error(std::string(owner->type_name()) + " on " +
+                               in_quotes(owner->object().path()) + ": a sequence wait of " +
+                               std::to_string(*promise.wait.refused_seconds) +
+                               " seconds refused: a wait must be a finite number of seconds; the "
+                               "sequence ends");
+        end_sequence(slot);
+    } else if (promise.error) {
         // The owner is destroyed at most: its memory lasts until the end of the frame.
         engine_.report_fault(*owner, "sequence", std::exchange(promise.error, {}));
         end_sequence(slot);
@@ -443,7 +478,7 @@ bool Scheduler::wait_is_over(const WaitCondition& wait) const {
         case WaitCondition::Kind::condition:
             return !wait.condition || wait.condition();
         case WaitCondition::Kind::load:
-            return wait.load.is_done();
+            return wait.load.ended();
     }
     return true;
 }
@@ -531,8 +566,13 @@ void Scheduler::drop_ended_sequences_now() {
     }
 }
 
+void Scheduler::drop_refused_calls_now() {
+    std::exchange(refused_calls_, {}).clear();
+}
+
 bool Scheduler::end_everything() {
-    bool ended_any = false;
+    bool ended_any = !refused_calls_.empty();
+    drop_refused_calls();
     for (std::uint32_t slot = 0; slot < calls_.size(); ++slot) {
         if (calls_[slot].live && !calls_[slot].running) {
             ended_any = true;

@@ -69,6 +69,12 @@ class Scheduler {
             drop_ended_sequences_now();
         }
     }
+    /// Frees the callables of calls refused since the last time (their owners were going).
+    void drop_refused_calls() {
+        if (!refused_calls_.empty()) {
+            drop_refused_calls_now();
+        }
+    }
 
     /// Ends everything and refuses new work; for the engine's teardown. Returns false when there
     /// was nothing left to end.
@@ -123,6 +129,9 @@ class Scheduler {
     void run_due_calls_now();
     void run_sequences_now();
     void drop_ended_sequences_now();
+    void drop_refused_calls_now();
+    /// Rounds of ending everything before the remains are kept to the process's end instead.
+    static constexpr int kMostEndingRounds = 8;
 
     OwnerWork& work_of(ComponentId owner);
     /// Gives an owner's slot to a new owner, ending what the old one left behind.
@@ -168,6 +177,7 @@ class Scheduler {
     std::vector<Polled> due_;
 
     std::vector<OwnerWork> owners_;  ///< By the owner's slot index.
+    std::vector<std::function<void()>> refused_calls_;
 };
 
 }  // namespace sortie::engine

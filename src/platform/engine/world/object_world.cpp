@@ -1,5 +1,6 @@
 #include "platform/engine/world/object_world.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace sortie::engine {
@@ -7,30 +8,26 @@ namespace {
 
 // Gaps hold no pointers and cost only searches, never a frame, while closing them writes a new
 // place into every object after the first gap: in a big world that is a cache miss an object. So
-// the end of the frame closes them only once three in four places are gaps (a list asked for
-// closes its own at once).
+// the end of the frame closes them only once three in four places are gaps.
 bool piled_up(std::size_t gaps, std::size_t size) {
     return gaps * 4 >= size * 3;
 }
 
+// Process-wide, so no two worlds (a test's second engine, or the fresh one after a reset) issue
+// the same ids. Only the main thread makes engines.
+std::uint32_t g_last_world_serial = 0;
+
 }  // namespace
 
+ObjectWorld::ObjectWorld() : serial_(++g_last_world_serial) {}
+
 void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
-    // Out of the old list without a gap: moving keeps the scene order of those left behind.
-    if (object.parent_ != nullptr) {
-        (void)object.parent_->children();
-        SceneObject::leave_gap(object.parent_->children_, object);
-        SceneObject::close_gaps(object.parent_->children_);
-    } else {
-        (void)roots();
-        SceneObject::leave_gap(roots_, object);
-        SceneObject::close_gaps(roots_);
-    }
+    leave_siblings(object, object.parent_);
     object.parent_ = parent;
     SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
 }
 
-void ObjectWorld::close_root_gaps() const {
+void ObjectWorld::close_root_gaps() {
     SceneObject::close_gaps(roots_);
     destroyed_roots_ = 0;
 }
@@ -46,14 +43,20 @@ void ObjectWorld::reclaim_now() {
         freed_component_slots_.empty()) {
         return;
     }
-    // Taken out first: a destructor that buries something leaves it for the next frame.
+    // Components that left their objects go first, while the objects they read in their
+    // destructors are still whole. Taken out first: a destructor that buries something leaves it
+    // for the next frame.
+    if (!component_graveyard_.empty()) {
+        std::exchange(component_graveyard_, {}).clear();
+    }
     std::vector<std::unique_ptr<SceneObject>> freeing;
     freeing.swap(object_graveyard_);
     for (const auto& object : freeing) {
         free_object_slots_.push_back(object->id_.index);
     }
     // The dead lie scattered over the pool, so freeing asks for the memory of the next ones (an
-    // object, then its first component) ahead, and the misses overlap instead of queueing.
+    // object, then its first component) ahead, and the misses overlap instead of queueing. They
+    // were buried children first, so each goes before its parent.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < freeing.size(); ++i) {
         if (i + kAhead < freeing.size()) {
@@ -70,7 +73,6 @@ void ObjectWorld::reclaim_now() {
     if (object_graveyard_.empty()) {
         object_graveyard_.swap(freeing);  // keeps its room for the next frame
     }
-    component_graveyard_.clear();
     if (free_component_slots_.empty()) {
         free_component_slots_.swap(freed_component_slots_);  // as steady churn leaves it
     } else {
@@ -82,12 +84,12 @@ void ObjectWorld::reclaim_now() {
 
 void ObjectWorld::close_piled_up_child_gaps() {
     std::erase_if(gapped_parents_, [&](ObjectId id) {
-        const SceneObject* parent = resolve(id);
+        SceneObject* parent = resolve(id);
         if (parent == nullptr || parent->destroyed_children_ == 0) {
             return true;
         }
         if (piled_up(parent->destroyed_children_, parent->children_.size())) {
-            (void)parent->children();
+            parent->close_gaps();
             return true;
         }
         return false;
@@ -102,12 +104,41 @@ ObjectWorld::Remains ObjectWorld::take_everything() {
             slot.generation = next_generation(slot.generation);
         }
     }
-    for (ObjectSlot& slot : object_slots_) {
-        if (slot.object) {
+    // Every live object hangs from a root; listed in reverse of a depth-first walk, each comes
+    // after all of its descendants.
+    std::vector<SceneObject*> order;
+    order.reserve(live_objects_);
+    std::vector<SceneObject*> pending;
+    for (SceneObject* root : roots_) {
+        if (root != nullptr) {
+            pending.push_back(root);
+        }
+    }
+    while (!pending.empty()) {
+        SceneObject* object = pending.back();
+        pending.pop_back();
+        order.push_back(object);
+        for (SceneObject* child : object->children_) {
+            if (child != nullptr && child->parent_ == object) {
+                pending.push_back(child);
+            }
+        }
+    }
+    remains.objects.reserve(order.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        ObjectSlot& slot = object_slots_[(*it)->id_.index];
+        if (slot.object.get() == *it) {
             slot.generation = next_generation(slot.generation);
             remains.objects.push_back(std::move(slot.object));
         }
     }
+    for (ObjectSlot& slot : object_slots_) {
+        if (slot.object) {  // reached no root: cannot happen, but never leaked
+            slot.generation = next_generation(slot.generation);
+            remains.objects.push_back(std::move(slot.object));
+        }
+    }
+    live_objects_ = 0;
     remains.buried_objects = std::exchange(object_graveyard_, {});
     remains.buried_components = std::exchange(component_graveyard_, {});
     roots_.clear();
@@ -116,29 +147,45 @@ ObjectWorld::Remains ObjectWorld::take_everything() {
     return remains;
 }
 
+void ObjectWorld::Remains::free() {
+    std::exchange(buried_components, {}).clear();
+    for (auto& object : buried_objects) {
+        object.reset();
+    }
+    buried_objects.clear();
+    for (auto& object : objects) {
+        object.reset();
+    }
+    objects.clear();
+}
+
 void ObjectWorld::for_each_object(bool include_inactive,
                                   const std::function<bool(SceneObject&)>& visit) const {
-    std::function<bool(SceneObject&)> walk = [&](SceneObject& object) {
-        if (object.destroyed_ || (!include_inactive && !object.active_self_)) {
-            return true;
-        }
-        if (!visit(object)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < object.children_.size(); ++i) {
-            if (SceneObject* child = object.children_[i]; child != nullptr && !walk(*child)) {
-                return false;
-            }
-        }
-        return true;
+    // Without recursion, so a deep chain cannot overflow the stack, and by index into lists that
+    // nothing shortens before the end of the frame, so a visitor may make, move and destroy.
+    struct Place {
+        const std::vector<SceneObject*>* list;
+        std::size_t at;
+        std::size_t end;
     };
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-        if (roots_[i] == nullptr || roots_[i]->template_root_) {
+    std::vector<Place> stack;
+    stack.push_back({&roots_, 0, roots_.size()});
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        if (place.at >= place.end || place.at >= place.list->size()) {
+            stack.pop_back();
             continue;
         }
-        SceneObject& root = *roots_[i];
-        if (!walk(root)) {
+        SceneObject* object = (*place.list)[place.at++];
+        if (object == nullptr || object->destroyed_ || object->template_root_ ||
+            (!include_inactive && !object->active_self_)) {
+            continue;
+        }
+        if (!visit(*object)) {
             return;
+        }
+        if (!object->destroyed_ && !object->children_.empty()) {
+            stack.push_back({&object->children_, 0, object->children_.size()});
         }
     }
 }
@@ -147,8 +194,7 @@ SceneObject* ObjectWorld::find(std::string_view name_or_path) const {
     if (const auto slash = name_or_path.find('/'); slash != std::string_view::npos) {
         const std::string_view root_name = name_or_path.substr(0, slash);
         for (SceneObject* root : roots()) {
-            if (!root->destroyed_ && root->name_ == root_name && !root->template_root_ &&
-                root->active_in_hierarchy()) {
+            if (root->name_ == root_name && !root->template_root_ && root->active_in_hierarchy()) {
                 SceneObject* found = root->find_child(name_or_path.substr(slash + 1));
                 if (found != nullptr && found->active_in_hierarchy()) {
                     return found;

@@ -19,7 +19,7 @@ namespace sortie::engine {
 /// destroyed and tells the world.
 class ObjectWorld {
   public:
-    ObjectWorld() = default;
+    ObjectWorld();
     ObjectWorld(const ObjectWorld&) = delete;
     ObjectWorld& operator=(const ObjectWorld&) = delete;
 
@@ -30,11 +30,11 @@ class ObjectWorld {
         if (!free_object_slots_.empty()) {
             const std::uint32_t index = free_object_slots_.back();
             free_object_slots_.pop_back();
-            return {index, object_slots_[index].generation};
+            return {index, object_slots_[index].generation, serial_};
         }
         object_slots_.push_back({});
         return {static_cast<std::uint32_t>(object_slots_.size() - 1),
-                object_slots_.back().generation};
+                object_slots_.back().generation, serial_};
     }
     /// Takes the object made for a reserved id and puts it last under `parent` (or the roots).
     SceneObject& settle(std::unique_ptr<SceneObject> object, SceneObject* parent) {
@@ -59,19 +59,22 @@ class ObjectWorld {
             index = static_cast<std::uint32_t>(component_slots_.size() - 1);
         }
         component_slots_[index].component = &component;
-        return {index, component_slots_[index].generation};
+        return {index, component_slots_[index].generation, serial_};
     }
 
-    /// nullptr for a null or stale id.
+    /// This world's own number: ids carry it, so none resolves in another world.
+    [[nodiscard]] std::uint32_t serial() const { return serial_; }
+
+    /// nullptr for a null or stale id, or one another world issued.
     [[nodiscard]] SceneObject* resolve(ObjectId id) const {
-        if (id.is_null() || id.index >= object_slots_.size()) {
+        if (id.is_null() || id.world != serial_ || id.index >= object_slots_.size()) {
             return nullptr;
         }
         const ObjectSlot& slot = object_slots_[id.index];
         return slot.generation == id.generation ? slot.object.get() : nullptr;
     }
     [[nodiscard]] Component* resolve(ComponentId id) const {
-        if (id.is_null() || id.index >= component_slots_.size()) {
+        if (id.is_null() || id.world != serial_ || id.index >= component_slots_.size()) {
             return nullptr;
         }
         const ComponentSlot& slot = component_slots_[id.index];
@@ -117,16 +120,11 @@ class ObjectWorld {
             ++destroyed_roots_;
         }
     }
-    /// Moves a live object to the end of `parent`'s children (or the roots), keeping the order of
-    /// those left behind.
+    /// Moves a live object to the end of `parent`'s children (or the roots), leaving a gap where
+    /// it was, so the order of those left behind stands and a loop over them goes on safely.
     void move_under(SceneObject& object, SceneObject* parent);
 
-    [[nodiscard]] const std::vector<SceneObject*>& roots() const {
-        if (destroyed_roots_ > 0) {
-            close_root_gaps();
-        }
-        return roots_;
-    }
+    [[nodiscard]] SiblingView roots() const { return SiblingView(roots_); }
     [[nodiscard]] std::size_t object_count() const { return live_objects_; }
 
     // Searches: active objects only, templates never, in scene order.
@@ -147,14 +145,17 @@ class ObjectWorld {
     }
 
     /// What teardown takes out of the world in one round: every id is stale before any of it is
-    /// freed, so a destructor that follows a handle finds nothing.
+    /// freed, so a destructor that follows a handle finds nothing. Freed in member order, and the
+    /// objects children first, so a destructor still finds its object and every ancestor whole.
     struct Remains {
-        std::vector<std::unique_ptr<SceneObject>> objects;
-        std::vector<std::unique_ptr<SceneObject>> buried_objects;
         std::vector<std::unique_ptr<Component>> buried_components;
+        std::vector<std::unique_ptr<SceneObject>> buried_objects;
+        std::vector<std::unique_ptr<SceneObject>> objects;
         [[nodiscard]] bool empty() const {
             return objects.empty() && buried_objects.empty() && buried_components.empty();
         }
+        /// Frees in the order above, each list front to back.
+        void free();
     };
     [[nodiscard]] Remains take_everything();
 
@@ -173,7 +174,7 @@ class ObjectWorld {
         std::uint32_t generation = 1;
     };
 
-    void close_root_gaps() const;
+    void close_root_gaps();
     void reclaim_now();
     void close_piled_up_child_gaps();
 
@@ -182,8 +183,10 @@ class ObjectWorld {
     std::vector<ComponentSlot> component_slots_;
     std::vector<std::uint32_t> free_component_slots_;
     std::vector<std::uint32_t> freed_component_slots_;  ///< Reusable after this frame's reclaim.
-    mutable std::vector<SceneObject*> roots_;
-    mutable std::size_t destroyed_roots_ = 0;
+    std::uint32_t serial_;
+    std::vector<SceneObject*> roots_;
+    /// Gaps in `roots_` that destroyed or moved roots left.
+    std::size_t destroyed_roots_ = 0;
     /// Objects a child was destroyed under this frame, for the end-of-frame compaction.
     std::vector<ObjectId> gapped_parents_;
     std::size_t live_objects_ = 0;

@@ -37,7 +37,7 @@ void ShooterPlayer::StartSlowMotion(float seconds) {
     if (slow_motion_active_ || !(seconds > 0.0f)) {
         return;
     }
-    start_sequence(slow_motion(seconds));
+    start_sequence([this, seconds] { return slow_motion(seconds); });
 }
 
 void ShooterPlayer::Restart() {
@@ -59,7 +59,7 @@ void ShooterPlayer::describe(engine::Fields& fields) {
 
 void ShooterPlayer::on_start() {
     if (fade_overlay) {
-        start_sequence(fade_in());
+        start_sequence([this] { return fade_in(); });
     }
 }
 

@@ -1,0 +1,578 @@
+// What adversarial game code does to the engine from inside its own moments: each case here once
+// read freed memory, looped for ever or went wrong without a word.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/services.hpp"
+
+namespace sortie::engine {
+namespace {
+
+using sortie::testing::FreshEngineTest;
+
+bool has_line(const std::vector<std::string>& lines, std::string_view part) {
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Runs what the test gives it at one of its moments.
+struct Hook : Component {
+    static constexpr std::string_view kTypeName = "Hook";
+    std::function<void(Hook&)> at_start;
+    std::function<void(Hook&)> at_update;
+    std::function<void(Hook&)> at_disable;
+    std::function<void(Hook&)> at_destroy;
+    std::function<void(Hook&)> at_free;
+    ~Hook() override {
+        if (at_free) {
+            at_free(*this);
+        }
+    }
+
+  protected:
+    void on_start() override { run(at_start); }
+    void on_update() override { run(at_update); }
+    void on_disable() override { run(at_disable); }
+    void on_destroy() override { run(at_destroy); }
+
+  private:
+    void run(const std::function<void(Hook&)>& hook) {
+        if (hook) {
+            hook(*this);
+        }
+    }
+};
+
+class AdversarialTest : public FreshEngineTest {};
+
+// ---- Memory
+
+enum class Moment { disable, destroy };
+enum class Refuge { root, live_parent };
+
+struct EscapeCase {
+    Moment moment;
+    Refuge refuge;
+};
+
+class EscapeTest : public AdversarialTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+// A sibling re-parented out of a subtree that is going would be freed while still listed.
+TEST_P(EscapeTest, AnObjectCannotBeMovedOutOfASubtreeBeingDestroyed) {
+    SceneObject& refuge = engine().create_object("Refuge");
+    SceneObject& doomed = engine().create_object("Doomed");
+    Hook& hook = engine().create_object("First", &doomed).add_component<Hook>();
+    SceneObject& sibling = engine().create_object("Sibling", &doomed);
+    SceneObject* destination = GetParam().refuge == Refuge::root ? nullptr : &refuge;
+    auto move_sibling = [&](Hook&) { sibling.set_parent(destination); };
+    (GetParam().moment == Moment::disable ? hook.at_disable : hook.at_destroy) = move_sibling;
+    const ObjectRef sibling_ref(sibling);
+    engine().step();
+
+    engine().destroy(doomed);
+    EXPECT_FALSE(sibling_ref);
+    EXPECT_TRUE(has_line(log_lines(), "\"Doomed/Sibling\" cannot be moved"));
+    engine().run_frames(2);
+    EXPECT_EQ(engine().roots(), (std::vector<SceneObject*>{&refuge}));
+    EXPECT_TRUE(refuge.children().empty());
+    EXPECT_EQ(engine().find("Sibling"), nullptr);
+    EXPECT_EQ(engine().object_count(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEitherMoment, EscapeTest,
+                         ::testing::Values(EscapeCase{Moment::disable, Refuge::root},
+                                           EscapeCase{Moment::disable, Refuge::live_parent},
+                                           EscapeCase{Moment::destroy, Refuge::root},
+                                           EscapeCase{Moment::destroy, Refuge::live_parent}));
+
+TEST_F(AdversarialTest, NothingCanBeMadeOrMovedIntoASubtreeBeingDestroyed) {
+    SceneObject& outsider = engine().create_object("Outsider");
+    SceneObject& doomed = engine().create_object("Doomed");
+    Hook& hook = engine().create_object("First", &doomed).add_component<Hook>();
+    SceneObject& later = engine().create_object("Later", &doomed);
+    hook.at_destroy = [&](Hook&) {
+        outsider.set_parent(&later);
+        (void)engine().create_object("Spawned", &later);
+    };
+    engine().destroy(doomed);
+    engine().run_frames(2);
+    EXPECT_EQ(engine().roots(), (std::vector<SceneObject*>{&outsider}));
+    EXPECT_EQ(engine().object_count(), 1U);
+}
+
+enum class Ending { end_of_frame, reset };
+
+class ReadsItsObject : public AdversarialTest, public ::testing::WithParamInterface<Ending> {};
+
+// A destructor may read its object's name, path and transform, and its parent's, and even try to
+// start a sequence (refused, with a line that names the path).
+TEST_P(ReadsItsObject, AComponentsDestructorFindsItsObjectAndItsParentsWhole) {
+    std::vector<std::string> seen;
+    SceneObject& parent = engine().create_object("Parent");
+    parent.transform().set_position({1, 2, 3});
+    SceneObject& middle = engine().create_object("Middle", &parent);
+    Hook& hook = engine().create_object("Leaf", &middle).add_component<Hook>();
+    hook.at_free = [&seen](Hook& self) {
+        seen.push_back(self.object().name() + " " + self.object().path() + " " +
+                       std::to_string(self.transform().position().y));
+        self.start_sequence([]() -> Sequence { co_return; });
+    };
+    engine().step();
+    if (GetParam() == Ending::end_of_frame) {
+        engine().destroy(parent);
+        engine().step();
+    } else {
+        Engine::reset();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Leaf Parent/Middle/Leaf 2.000000"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWay, ReadsItsObject,
+                         ::testing::Values(Ending::end_of_frame, Ending::reset));
+
+TEST_F(AdversarialTest, ACopyPlacedInsideItsOwnOriginalIsMadeOnce) {
+    for (const bool leaf : {true, false}) {
+        SceneObject& original = engine().create_object("Original");
+        SceneObject* inside = &original;
+        if (!leaf) {
+            inside = &engine().create_object("Child", &original);
+        }
+        SceneObject& copy = engine().instantiate(original, inside);
+        EXPECT_EQ(copy.parent(), inside);
+        EXPECT_EQ(copy.child_count(), leaf ? 0U : 1U);
+        EXPECT_EQ(engine().object_count(), leaf ? 2U : 4U);
+        engine().destroy(original);
+        engine().step();
+    }
+}
+
+struct Alpha : Component {
+    static constexpr std::string_view kTypeName = "Alpha";
+};
+struct Beta : Component {
+    static constexpr std::string_view kTypeName = "Beta";
+    int marker = 7;
+};
+
+TEST_F(AdversarialTest, AHandleNeverResolvesInAWorldThatDidNotIssueIt) {
+    const Ref<Alpha> kept(engine().create_object("A").add_component<Alpha>());
+    const ObjectRef kept_object(kept->object());
+    Engine& fresh = Engine::reset();
+    Beta& beta = fresh.create_object("B").add_component<Beta>();
+    EXPECT_EQ(kept.get(), nullptr) << "a reset world's handle reads the next world's component";
+    EXPECT_FALSE(kept_object);
+    EXPECT_FALSE(kept_object == ObjectRef(beta.object()));
+
+    // A second engine's handles resolve in it, whichever engine is current.
+    Engine second;
+    const Ref<Beta> there(second.create_object("There").add_component<Beta>());
+    EXPECT_NE(there.id(), Ref<Beta>(beta).id());
+    ASSERT_NE(there.get(), nullptr);
+    EXPECT_EQ(&there->object().engine(), &second);
+    EXPECT_EQ(Ref<Beta>(beta).get(), &beta);
+}
+
+TEST_F(AdversarialTest, ASecondEnginesSequencesWaitOnItsOwnClock) {
+    Engine second;
+    int steps = 0;
+    Hook& host = second.create_object("Host").add_component<Hook>();
+    host.start_sequence([&steps]() -> Sequence {
+        co_await wait::scaled_seconds(1.0);
+        ++steps;
+    });
+    engine().run_for(5.0);  // the current engine's clock runs; the second's does not
+    second.step();
+    EXPECT_EQ(steps, 0);
+    second.run_for(1.0);
+    EXPECT_EQ(steps, 1);
+}
+
+TEST_F(AdversarialTest, DestroyingAnotherEnginesObjectIsRefused) {
+    Engine second;
+    SceneObject& theirs = second.create_object("Theirs");
+    SceneObject& ours = engine().create_object("Ours");
+    Alpha& their_component = theirs.add_component<Alpha>();
+    engine().destroy(theirs);
+    engine().destroy(their_component);
+    ours.set_parent(&theirs);
+    EXPECT_FALSE(theirs.destroyed());
+    EXPECT_FALSE(their_component.destroyed());
+    EXPECT_FALSE(ours.destroyed());
+    EXPECT_EQ(ours.parent(), nullptr);
+    EXPECT_TRUE(has_line(log_lines(), "Destroying refused: \"Theirs\" belongs to another engine"));
+    engine().step();
+    EXPECT_EQ(engine().find("Ours"), &ours);
+}
+
+TEST_F(AdversarialTest, ABuilderThatRegistersItsOwnSceneAgainFinishesWithItsCaptures) {
+    auto name = std::make_shared<std::string>("Built");
+    engine().scenes().add("Scene", [name](Engine& e) {
+        e.scenes().add("Scene", [](Engine&) {});
+        (void)e.create_object(*name);
+    });
+    engine().load_scene("Scene");
+    engine().step();
+    EXPECT_NE(engine().find("Built"), nullptr);
+}
+
+TEST_F(AdversarialTest, AFrameAskedForFromInsideAFrameIsRefused) {
+    int updates = 0;
+    Hook& hook = engine().create_object("Stepper").add_component<Hook>();
+    hook.at_update = [&](Hook&) {
+        ++updates;
+        engine().step();
+        engine().run_for(1.0);
+        engine().run_frames(2);
+        Engine::reset();
+    };
+    engine().run_frames(3);
+    EXPECT_EQ(updates, 3);
+    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame; refused"));
+    EXPECT_TRUE(has_line(log_lines(), "Engine reset refused: a frame is running"));
+}
+
+TEST_F(AdversarialTest, LoopsOverChildrenAndRootsMayMakeAndDestroy) {
+    SceneObject& parent = engine().create_object("Parent");
+    for (int i = 0; i < 3; ++i) {
+        (void)engine().create_object("Child", &parent);
+    }
+    int visited = 0;
+    for (SceneObject* child : parent.children()) {
+        ++visited;
+        for (int i = 0; i < 64; ++i) {  // enough to move the list's storage
+            (void)engine().create_object("More", &parent);
+        }
+        for (SceneObject* sibling : parent.children()) {
+            if (sibling != child && sibling->name() == "Child") {
+                engine().destroy(*sibling);
+            }
+        }
+    }
+    EXPECT_EQ(visited, 1) << "the others were destroyed before the loop reached them";
+    int roots = 0;
+    for (SceneObject* root : engine().roots()) {
+        ++roots;
+        for (int i = 0; i < 64; ++i) {
+            (void)engine().create_object("Root");
+        }
+        engine().destroy(*root);
+    }
+    EXPECT_EQ(roots, 1);
+    engine().step();
+    EXPECT_EQ(engine().object_count(), 64U);
+}
+
+// Only a sequence whose maker the engine keeps alive can be started: a bare coroutine may read
+// the captures of a lambda gone with its statement.
+template <class Start>
+concept StartsASequence = requires(Component& c, Start start) {
+    c.start_sequence(std::move(start));
+};
+inline constexpr auto kMaker = []() -> Sequence { co_return; };
+static_assert(!StartsASequence<Sequence>);
+static_assert(StartsASequence<decltype(kMaker)>);
+
+// ---- Hangs
+
+TEST_F(AdversarialTest, ACaptureThatReschedulesOnItsOwnerAsItDiesEndsDestroyAndCancel) {
+    /// Schedules another of itself on its owner whenever its last copy dies.
+    struct Again {
+        Ref<Hook> owner;
+        std::shared_ptr<int> token = std::make_shared<int>(0);
+        std::shared_ptr<int> deaths;
+        Again(Ref<Hook> o, std::shared_ptr<int> d) : owner(o), deaths(std::move(d)) {}
+        Again(const Again&) = default;
+        Again& operator=(const Again&) = delete;
+        ~Again() {
+            if (token.use_count() == 1) {
+                ++*deaths;
+                if (Hook* live = owner.get(); live != nullptr) {
+                    live->schedule("again", 1.0, Again(owner, deaths));
+                }
+            }
+        }
+        void operator()() const {}
+    };
+    for (const bool by_destroy : {true, false}) {
+        auto deaths = std::make_shared<int>(0);
+        Hook& owner = engine().create_object("Owner").add_component<Hook>();
+        owner.schedule("call", 1.0, Again(owner, deaths));
+        *deaths = 0;
+        if (by_destroy) {
+            engine().destroy(owner.object());
+            EXPECT_FALSE(owner.is_scheduled());
+        } else {
+            owner.cancel_scheduled();
+            EXPECT_TRUE(owner.is_scheduled()) << "scheduled after the cancel, so it stands";
+            engine().destroy(owner.object());
+        }
+        engine().step();
+        EXPECT_LE(*deaths, 3);
+    }
+}
+
+/// Makes two more of itself as it is freed.
+struct Breeder : Component {
+    static constexpr std::string_view kTypeName = "Breeder";
+    ~Breeder() override {
+        for (int i = 0; i < 2; ++i) {
+            SceneObject& child = Engine::current().create_object("Breeder");
+            child.add_component<Breeder>();
+        }
+    }
+};
+
+TEST_F(AdversarialTest, TeardownEndsWhenDestructorsKeepMakingObjects) {
+    engine().create_object("First").add_component<Breeder>();
+    Engine::reset();
+    SUCCEED();
+}
+
+TEST_F(AdversarialTest, AFrameTooShortForTheClockIsRefusedAndRunForReturns) {
+    Engine& tiny = Engine::reset({.fixed_step = 1e-17});
+    EXPECT_TRUE(has_line(tiny.logger().lines(), "Frame length 0.000000 refused"));
+    tiny.step(1e15);
+    tiny.run_for(1.0);
+    EXPECT_TRUE(std::isfinite(tiny.clock().real_now));
+    EXPECT_TRUE(std::isfinite(tiny.clock().scaled_now));
+}
+
+/// Copies its own object when it first runs.
+struct Copier : Component {
+    static constexpr std::string_view kTypeName = "Copier";
+    void on_start() override { (void)object().engine().instantiate(object(), nullptr); }
+};
+
+TEST_F(AdversarialTest, FirstRunsThatMakeMoreOfThemselvesEndTheFrame) {
+    engine().create_object("Copier").add_component<Copier>();
+    engine().step();
+    EXPECT_TRUE(
+        has_line(log_lines(), "Copier on \"Copier\" waits for the next frame's first runs"));
+    const std::size_t after_one = engine().object_count();
+    engine().step();
+    EXPECT_GT(engine().object_count(), after_one) << "the rest get theirs in the next frame";
+}
+
+// ---- Silent misbehaviour
+
+TEST_F(AdversarialTest, OneRuleForTimesInCallsAndWaits) {
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    Hook& host = engine().create_object("Host").add_component<Hook>();
+    int calls = 0;
+    host.schedule_repeating("backwards", 0.0, -1.0, [&calls] { ++calls; });
+    EXPECT_TRUE(has_line(log_lines(), "repeating call \"backwards\" refused"));
+    for (const double bad : {kNan, kInfinity, -kInfinity}) {
+        clear_log();
+        host.schedule("bad", bad, [&calls] { ++calls; });
+        EXPECT_TRUE(has_line(log_lines(), "delayed call \"bad\" refused")) << bad;
+        clear_log();
+        bool went_on = false;
+        host.start_sequence([bad, &went_on]() -> Sequence {
+            co_await wait::scaled_seconds(bad);
+            went_on = true;
+        });
+        host.start_sequence([bad, &went_on]() -> Sequence {
+            co_await wait::real_seconds(bad);
+            went_on = true;
+        });
+        engine().run_frames(2);
+        EXPECT_FALSE(went_on) << bad;
+        EXPECT_TRUE(has_line(log_lines(), "a sequence wait of")) << bad;
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(host.is_scheduled());
+
+    // Calls go on while the object is hidden; sequences end.
+    int ticks = 0;
+    int sequence_ticks = 0;
+    host.schedule_repeating("tick", 0.0, 0.0, [&ticks] { ++ticks; });
+    host.start_sequence([&sequence_ticks]() -> Sequence {
+        for (;;) {
+            ++sequence_ticks;
+            co_await wait::next_frame();
+        }
+    });
+    host.object().set_active(false);
+    engine().run_frames(3);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(sequence_ticks, 1);
+}
+
+TEST_F(AdversarialTest, AbsurdTimesAreRefusedAndGameTimeStaysFinite) {
+    engine().set_time_scale(FLT_MAX);
+    EXPECT_TRUE(has_line(log_lines(), "Time scale"));
+    EXPECT_EQ(engine().clock().scale, 1.0f);
+    engine().set_time_scale(kHighestTimeScale);
+    for (const double frame : {1e300, 1e20, DBL_MAX}) {
+        clear_log();
+        engine().step(frame);
+        EXPECT_TRUE(has_line(log_lines(), "refused: it may last at most")) << frame;
+        EXPECT_EQ(engine().clock().real_delta, static_cast<float>(kLongestFrame));
+    }
+    EXPECT_TRUE(std::isfinite(engine().clock().scaled_now));
+    EXPECT_TRUE(std::isfinite(engine().clock().scaled_delta));
+}
+
+TEST_F(AdversarialTest, ShownAgainFromOnDisableEveryComponentIsLive) {
+    SceneObject& object = engine().create_object("Object");
+    Hook& first = object.add_component<Hook>();
+    Hook& second = object.add_component<Hook>();
+    Hook& third = object.add_component<Hook>();
+    first.at_disable = [](Hook& self) { self.object().set_active(true); };
+    engine().step();
+    object.set_active(false);
+    EXPECT_TRUE(object.active_in_hierarchy());
+    EXPECT_TRUE(first.is_active_and_enabled());
+    EXPECT_TRUE(second.is_active_and_enabled());
+    EXPECT_TRUE(third.is_active_and_enabled());
+}
+
+TEST_F(AdversarialTest, KeepingADestroyedChildKeepsNothing) {
+    engine().scenes().add("Next", [](Engine&) {});
+    SceneObject& root = engine().create_object("Root");
+    SceneObject& child = engine().create_object("Child", &root);
+    engine().destroy(child);
+    child.keep_across_loads();
+    EXPECT_FALSE(root.kept_across_loads());
+    engine().load_scene("Next");
+    engine().step();
+    EXPECT_EQ(engine().object_count(), 0U);
+}
+
+TEST_F(AdversarialTest, AVisitorThatDestroysAndLooksUpRootsMissesNone) {
+    for (const char* name : {"A", "B", "C", "D"}) {
+        (void)engine().create_object(name);
+    }
+    std::string visited;
+    engine().for_each_object(false, [&](SceneObject& object) {
+        visited += object.name();
+        if (object.name() == "A") {
+            engine().destroy(object);
+            (void)engine().roots().size();
+            (void)engine().find("D/Nothing");
+        }
+        return true;
+    });
+    EXPECT_EQ(visited, "ABCD");
+}
+
+TEST_F(AdversarialTest, ACallScheduledWhileBeingDestroyedDiesWithItsOwner) {
+    for (const bool whole_object : {true, false}) {
+        auto capture = std::make_shared<int>(0);
+        Hook& hook = engine().create_object("Host").add_component<Hook>();
+        hook.at_disable = [capture](Hook& self) {
+            self.schedule("late", 100.0, [capture] {});
+            self.start_sequence([capture]() -> Sequence { co_await wait::next_frame(); });
+        };
+        engine().step();
+        if (whole_object) {
+            engine().destroy(hook.object());
+        } else {
+            engine().destroy(hook);
+        }
+        engine().run_frames(2);
+        EXPECT_EQ(capture.use_count(), 1) << "held on by a call of a destroyed owner";
+    }
+}
+
+TEST_F(AdversarialTest, EveryLoadEndsDoneOrFailed) {
+    engine().scenes().add("Good", [](Engine& e) { (void)e.create_object("Good"); });
+    engine().scenes().add("Throws", [](Engine& e) {
+        (void)e.create_object("Half");
+        throw std::runtime_error("broken");
+    });
+
+    const LoadOperation unknown = engine().load_scene_in_background("Nowhere");
+    EXPECT_TRUE(unknown.failed());
+    EXPECT_FALSE(LoadOperation{}.is_done());
+    EXPECT_TRUE(LoadOperation{}.ended());
+
+    const LoadOperation superseded = engine().load_scene_in_background("Good");
+    bool waiter_went_on = false;
+    Hook& host = engine().create_object("Host").add_component<Hook>();
+    host.object().keep_across_loads();
+    host.start_sequence([superseded, &waiter_went_on]() -> Sequence {
+        co_await wait::for_load(superseded);
+        waiter_went_on = true;
+    });
+    const LoadOperation broken = engine().load_scene_in_background("Throws");
+    EXPECT_TRUE(superseded.failed());
+    engine().run_frames(4);
+    EXPECT_TRUE(waiter_went_on);
+    EXPECT_TRUE(broken.failed());
+    EXPECT_FALSE(broken.is_done());
+    EXPECT_EQ(engine().find("Half"), nullptr);
+    EXPECT_EQ(engine().active_scene_name(), "");
+    EXPECT_TRUE(has_line(log_lines(), "Scene \"Throws\" failed to build: broken"));
+
+    // What the old scene's on_destroy makes goes with it.
+    engine().create_object("Old").add_component<Hook>().at_destroy = [](Hook& self) {
+        (void)self.object().engine().create_object("Spawned");
+    };
+    const LoadOperation good = engine().load_scene_in_background("Good");
+    engine().run_frames(4);
+    EXPECT_TRUE(good.is_done());
+    EXPECT_EQ(engine().find("Spawned"), nullptr);
+    EXPECT_NE(engine().find("Good"), nullptr);
+    EXPECT_EQ(engine().active_scene_name(), "Good");
+}
+
+TEST_F(AdversarialTest, ResetEndsEveryComponentAsASceneChangeDoes) {
+    std::vector<std::string> heard;
+    Hook& hook = engine().create_object("Host").add_component<Hook>();
+    hook.at_disable = [&heard](Hook&) { heard.emplace_back("disable"); };
+    hook.at_destroy = [&heard](Hook&) { heard.emplace_back("destroy"); };
+    engine().step();
+    Engine::reset();
+    EXPECT_EQ(heard, (std::vector<std::string>{"disable", "destroy"}));
+}
+
+TEST_F(AdversarialTest, ADestructorRunByTheEnginesEndReachesThatEngine) {
+    struct Reaches {
+        std::shared_ptr<std::uint32_t> world;
+        ~Reaches() {
+            if (world) {
+                *world = Engine::current().world().serial();
+                Log::info("builder gone");
+            }
+        }
+    };
+    auto reached = std::make_shared<std::uint32_t>(0);
+    auto holder = std::make_shared<Reaches>(Reaches{reached});
+    engine().scenes().add("Scene", [holder](Engine&) {});
+    holder.reset();
+    const std::uint32_t old_world = engine().world().serial();
+    Engine::reset();
+    EXPECT_EQ(*reached, old_world);
+}
+
+TEST_F(AdversarialTest, WorkForAGoneEngineIsRefusedNotLostUnseen) {
+    const std::shared_ptr<MainThreadQueue> kept = engine().main_thread();
+    auto capture = std::make_shared<int>(0);
+    bool ran = false;
+    EXPECT_TRUE(kept->post([capture, &ran] { ran = true; }));
+    Engine& fresh = Engine::reset();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(capture.use_count(), 1) << "dropped when its engine went";
+    EXPECT_FALSE(kept->post([&ran] { ran = true; }));
+    fresh.step();
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace sortie::engine
