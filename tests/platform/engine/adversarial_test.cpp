@@ -14,6 +14,7 @@
 
 #include "fresh_engine.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/engine/world/block_pool.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -285,6 +286,18 @@ concept StartsASequence = requires(Component& c, Start start) {
 inline constexpr auto kMaker = []() -> Sequence { co_return; };
 static_assert(!StartsASequence<Sequence>);
 static_assert(StartsASequence<decltype(kMaker)>);
+
+#ifdef SORTIE_POISON_FREE_BLOCKS
+TEST_F(AdversarialTest, AFreedObjectAndComponentInsideThePoolArePoisoned) {
+    Alpha& alpha = engine().create_object("Pooled").add_component<Alpha>();
+    const void* component = &alpha;
+    const void* object = &alpha.object();
+    engine().destroy(alpha.object());
+    engine().step();
+    EXPECT_TRUE(__asan_address_is_poisoned(component));
+    EXPECT_TRUE(__asan_address_is_poisoned(object));
+}
+#endif
 
 // ---- Hangs
 

@@ -84,5 +84,23 @@ TEST(BlockPool, SlabsComeFromAlignedChunks) {
     }
 }
 
+#ifdef SORTIE_POISON_FREE_BLOCKS
+// Under the address sanitizer a free block, link and all, is poisoned until it is handed out, so
+// touching a freed component inside the pool is reported.
+TEST(BlockPool, FreeBlocksArePoisonedUntilHandedOut) {
+    BlockSlabs slabs;
+    BlockLists lists;
+    auto* first = static_cast<std::byte*>(lists.take(48, slabs));
+    auto* second = static_cast<std::byte*>(lists.take(48, slabs));
+    EXPECT_EQ(__asan_region_is_poisoned(first, 48), nullptr);
+    EXPECT_EQ(__asan_region_is_poisoned(second + 48, 48), second + 48) << "never handed out";
+    lists.give_back(first, 48);
+    EXPECT_EQ(__asan_region_is_poisoned(first, 48), first);
+    EXPECT_TRUE(__asan_address_is_poisoned(first + 47));
+    EXPECT_EQ(lists.take(48, slabs), first);
+    EXPECT_EQ(__asan_region_is_poisoned(first, 48), nullptr);
+}
+#endif
+
 }  // namespace
 }  // namespace sortie::engine

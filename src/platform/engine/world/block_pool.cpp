@@ -29,6 +29,7 @@ std::byte* BlockSlabs::carve() {
 }
 
 void BlockSlabs::FreeChunk::operator()(std::byte* chunk) const noexcept {
+    unpoison_block(chunk, BlockSizes::kChunkBytes);
     ::operator delete (chunk, std::align_val_t{BlockSizes::kChunkBytes});
 }
 
@@ -41,6 +42,7 @@ void BlockLists::refill(std::size_t size_class, BlockSlabs& slabs) {
          offset >= block_size;) {
         offset -= block_size;
         head = ::new (slab + offset) FreeBlock{head};
+        poison_block(slab + offset, block_size);
     }
 }
 

@@ -7,7 +7,32 @@
 #include <new>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORTIE_POISON_FREE_BLOCKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SORTIE_POISON_FREE_BLOCKS 1
+#endif
+#ifdef SORTIE_POISON_FREE_BLOCKS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace sortie::engine {
+
+/// Under the address sanitizer a free block is poisoned whole, link included, so touching a
+/// freed component or object inside the pool is reported as the use after free it is.
+inline void poison_block([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#ifdef SORTIE_POISON_FREE_BLOCKS
+    ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+}
+inline void unpoison_block([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#ifdef SORTIE_POISON_FREE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+}
 
 /// Blocks of up to kLargestPooled bytes in size classes of kGrain, cut from slabs that are never
 /// given back until the slabs themselves go.
@@ -59,6 +84,7 @@ class BlockLists {
             refill(size_class, slabs);
         }
         FreeBlock* block = head;
+        unpoison_block(block, BlockSizes::block_size_of(size_class));
         head = block->next;
         // The blocks of a list lie wherever they were freed, so the next take would wait on
         // memory for the link it reads; asked for now, it arrives while this block is built.
@@ -67,8 +93,10 @@ class BlockLists {
     }
     /// Takes back a block that `take` gave out for the same size; it is the next one handed out.
     void give_back(void* block, std::size_t size) noexcept {
-        FreeBlock*& head = heads_[BlockSizes::class_of(size)];
+        const std::size_t size_class = BlockSizes::class_of(size);
+        FreeBlock*& head = heads_[size_class];
         head = ::new (block) FreeBlock{head};
+        poison_block(block, BlockSizes::block_size_of(size_class));
     }
 
   private:
