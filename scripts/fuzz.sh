@@ -3,17 +3,31 @@
 # runs each for SECONDS (default 60) from the seed corpus in fuzz/corpus. New inputs the fuzzer finds
 # go to build/fuzz/corpus, never into the repository; a crash leaves its input in build/fuzz/crashes
 # and fails the run.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: save_loader scene_file preference_store
-#                                              notification_schedule
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: the list below, all by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Every target, fuzz/fuzz_<name>.cpp built as fuzz_<name>: a new one is one more line here.
+all_targets=(
+    save_loader
+    scene_file
+    preference_store
+    notification_schedule
+    engine_lifecycle
+)
 
 seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(save_loader scene_file preference_store notification_schedule)
+    targets=("${all_targets[@]}")
 fi
+for target in "${targets[@]}"; do
+    if [[ ! " ${all_targets[*]} " =~ " $target " ]]; then
+        echo "fuzz.sh: unknown target $target (targets: ${all_targets[*]})" >&2
+        exit 2
+    fi
+done
 
 scripts/install-deps.sh --fuzz
 cmake --preset fuzz >&2

@@ -174,9 +174,10 @@ Engine& Engine::create_current() {
 }
 
 Engine& Engine::reset(EngineConfig config) {
-    if (current_ != nullptr && current_->in_frame_) {
-        // The old engine's frame is on the stack below this call.
-        current_->services_.logger.error("Engine reset refused: a frame is running");
+    if (current_ != nullptr && current_->busy()) {
+        // The old engine's frame, moment or teardown is on the stack below this call.
+        current_->services_.logger.error(
+            "Engine reset refused: a frame, a component's moment or a teardown is running");
         return *current_;
     }
     // The old engine stays current while it goes, so its destructors reach it and not a new one.
@@ -372,39 +373,77 @@ void Engine::set_object_active(SceneObject& object, bool active) {
     }
 }
 
-void Engine::enter_hierarchy(SceneObject& object) {
-    for (const ComponentId id : component_ids(object)) {
-        if (!object.active_in_hierarchy()) {
-            return;
+namespace {
+
+/// One object of a tree walked without recursion: its children as they stood when it was reached.
+struct WalkPlace {
+    SceneObject* object;
+    std::vector<ObjectId> children;
+    std::size_t next = 0;
+};
+
+}  // namespace
+
+void Engine::enter_hierarchy(SceneObject& root) {
+    // Without recursion, so a deep chain cannot overflow the stack. A component's on_enable may
+    // hide its object again: the rest of that object and its subtree then stay as they are.
+    const auto open = [this](SceneObject& object) {
+        for (const ComponentId id : component_ids(object)) {
+            if (!object.active_in_hierarchy()) {
+                return WalkPlace{&object, {}};
+            }
+            if (Component* component = resolve(id); component != nullptr) {
+                awaken_component(*component);
+            }
         }
-        if (Component* component = resolve(id); component != nullptr) {
-            awaken_component(*component);
+        return WalkPlace{&object, child_ids(object)};
+    };
+    std::vector<WalkPlace> stack;
+    stack.push_back(open(root));
+    while (!stack.empty()) {
+        WalkPlace& place = stack.back();
+        if (place.next == place.children.size()) {
+            stack.pop_back();
+            continue;
         }
-    }
-    for (const ObjectId id : child_ids(object)) {
-        SceneObject* child = resolve(id);
-        if (child != nullptr && child->active_self_ && object.active_in_hierarchy()) {
-            enter_hierarchy(*child);
+        SceneObject* child = resolve(place.children[place.next++]);
+        if (child != nullptr && child->parent_ == place.object && child->active_self_ &&
+            place.object->active_in_hierarchy()) {
+            stack.push_back(open(*child));  // `place` may move; not used past here
         }
     }
 }
 
-void Engine::leave_hierarchy(SceneObject& object) {
-    for (const ComponentId id : component_ids(object)) {
-        if (object.active_in_hierarchy()) {
-            return;  // shown again by one of its own components' on_disable
-        }
-        if (Component* component = resolve(id); component != nullptr) {
-            if (component->had_work_) {
-                scheduler_.stop_sequences(id);
+void Engine::leave_hierarchy(SceneObject& root) {
+    // Every child is visited, hidden ones too: one hidden from inside this walk (by an on_disable
+    // above it) still has live components. A component's on_disable may show its object again:
+    // the rest of that object and its subtree then stay live.
+    const auto open = [this](SceneObject& object) {
+        for (const ComponentId id : component_ids(object)) {
+            if (object.active_in_hierarchy()) {
+                return WalkPlace{&object, {}};
             }
-            go_dormant(*component);
+            if (Component* component = resolve(id); component != nullptr) {
+                if (component->had_work_) {
+                    scheduler_.stop_sequences(id);
+                }
+                go_dormant(*component);
+            }
         }
-    }
-    for (const ObjectId id : child_ids(object)) {
-        SceneObject* child = resolve(id);
-        if (child != nullptr && child->active_self_ && !object.active_in_hierarchy()) {
-            leave_hierarchy(*child);
+        return WalkPlace{&object, child_ids(object)};
+    };
+    std::vector<WalkPlace> stack;
+    stack.push_back(open(root));
+    while (!stack.empty()) {
+        WalkPlace& place = stack.back();
+        if (place.next == place.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        SceneObject* child = resolve(place.children[place.next++]);
+        if (child != nullptr && child->parent_ == place.object &&
+            !place.object->active_in_hierarchy()) {
+            stack.push_back(open(*child));
         }
     }
 }

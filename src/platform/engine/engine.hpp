@@ -72,7 +72,8 @@ class Engine {
     /// the time never has to build or test for an engine: components read it on every step.
     static const Clock& current_clock() { return *current_clock_; }
     /// Replaces the running engine with a fresh one and resets every class-wide value registered
-    /// below. Refused with an error line from inside a frame, which the old engine is running.
+    /// below. Refused with an error line from inside a frame, a moment or a teardown of the old
+    /// engine, which is still running then.
     static Engine& reset(EngineConfig config = {});
     /// The engine whose world issued ids carrying `world`, or nullptr once it is gone: handles
     /// resolve there, never in whichever engine happens to be current.
@@ -166,7 +167,8 @@ class Engine {
     };
 
     // The frame. Each is refused with an error line from inside a frame (a component's step, a
-    // call, a sequence), which would step everything twice.
+    // call, a sequence), which would step everything twice, from inside any component's moment
+    // (whose caller holds on to what a frame may free) and during teardown.
     void step();
     /// A frame lasting `real_seconds`; a negative length counts as 0, a non-finite one is an error
     /// line and counts as 0, and one above kLongestFrame is an error line and lasts that long.
@@ -178,6 +180,8 @@ class Engine {
     void run_for(double real_seconds);
     /// True while a frame runs.
     [[nodiscard]] bool in_frame() const { return in_frame_; }
+    /// True where a frame or a reset would pull the world from under running code.
+    [[nodiscard]] bool busy() const { return in_frame_ || moments_running_ > 0 || tearing_down_; }
 
     /// Delayed and repeating calls and sequences; components reach it through their own calls.
     [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
@@ -220,11 +224,13 @@ class Engine {
     /// the component and its object, and the caller goes on.
     template <class F>
     void guarded(Component& component, std::string_view moment, F&& step) {
+        ++moments_running_;
         try {
             step();
         } catch (...) {
             report_fault(component, moment, std::current_exception());
         }
+        --moments_running_;
     }
     void report_fault(Component& component, std::string_view moment, std::exception_ptr error);
 
@@ -342,6 +348,8 @@ class Engine {
     PlatformServices services_;
     bool tearing_down_ = false;
     bool in_frame_ = false;
+    /// Component moments on the stack, nested.
+    int moments_running_ = 0;
     /// Subtrees being destroyed right now, nested.
     int destroying_ = 0;
     /// What creating an object during teardown hands back: destroyed, in no world.

@@ -20,8 +20,10 @@ namespace sortie::engine {
 //   complete
 //  10. reclamation of what was destroyed
 void Engine::step(double real_seconds) {
-    if (in_frame_) [[unlikely]] {
-        services_.logger.error("A frame was asked for from inside a frame; refused");
+    if (busy()) [[unlikely]] {
+        services_.logger.error(
+            "A frame was asked for from inside a frame, a component's moment or a teardown; "
+            "refused");
         return;
     }
     in_frame_ = true;
@@ -46,7 +48,7 @@ void Engine::step() {
 }
 
 void Engine::run_frames(int count) {
-    if (in_frame_) {
+    if (busy()) {
         step();  // refused, with its error line
         return;
     }
@@ -61,7 +63,7 @@ void Engine::run_for(double real_seconds) {
                                " seconds refused: it must be a finite number");
         return;
     }
-    if (in_frame_) {
+    if (busy()) {
         step();  // refused, with its error line
         return;
     }

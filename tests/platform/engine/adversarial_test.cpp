@@ -230,6 +230,15 @@ TEST_F(AdversarialTest, ABuilderThatRegistersItsOwnSceneAgainFinishesWithItsCapt
     EXPECT_NE(engine().find("Built"), nullptr);
 }
 
+/// Destroys itself and asks for a frame as it is made.
+struct Restless : Component {
+    static constexpr std::string_view kTypeName = "Restless";
+    void on_create() override {
+        object().engine().destroy(*this);
+        object().engine().step();
+    }
+};
+
 TEST_F(AdversarialTest, AFrameAskedForFromInsideAFrameIsRefused) {
     int updates = 0;
     Hook& hook = engine().create_object("Stepper").add_component<Hook>();
@@ -242,8 +251,13 @@ TEST_F(AdversarialTest, AFrameAskedForFromInsideAFrameIsRefused) {
     };
     engine().run_frames(3);
     EXPECT_EQ(updates, 3);
-    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame; refused"));
-    EXPECT_TRUE(has_line(log_lines(), "Engine reset refused: a frame is running"));
+    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame"));
+    EXPECT_TRUE(has_line(log_lines(), "Engine reset refused"));
+
+    // Outside a frame too: a moment's caller holds the component a frame would free.
+    clear_log();
+    engine().create_object("Restless").add_component<Restless>();
+    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame"));
 }
 
 TEST_F(AdversarialTest, LoopsOverChildrenAndRootsMayMakeAndDestroy) {
@@ -453,6 +467,20 @@ TEST_F(AdversarialTest, ShownAgainFromOnDisableEveryComponentIsLive) {
     EXPECT_TRUE(first.is_active_and_enabled());
     EXPECT_TRUE(second.is_active_and_enabled());
     EXPECT_TRUE(third.is_active_and_enabled());
+}
+
+// Hiding a child from the on_disable of its parent, while the parent is being hidden, still
+// switches the child's components off.
+TEST_F(AdversarialTest, AChildHiddenFromItsParentsOnDisableGoesDormant) {
+    SceneObject& parent = engine().create_object("Parent");
+    Hook& child = engine().create_object("Child", &parent).add_component<Hook>();
+    parent.add_component<Hook>().at_disable = [&child](Hook&) { child.object().set_active(false); };
+    engine().step();
+    parent.set_active(false);
+    EXPECT_FALSE(child.is_active_and_enabled());
+    parent.set_active(true);
+    child.object().set_active(true);
+    EXPECT_TRUE(child.is_active_and_enabled());
 }
 
 TEST_F(AdversarialTest, KeepingADestroyedChildKeepsNothing) {
