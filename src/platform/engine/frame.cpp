@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/physics.hpp"
@@ -266,23 +270,125 @@ void Engine::run_contacts() {
     find_contacts();
 }
 
+namespace {
+
+/// Below this many colliders every pair is tried; the grid costs more than it saves.
+constexpr std::size_t kFewestForGrid = 32;
+/// Cells further out than this from the origin would not fit the grid's keys.
+constexpr float kFarthestCell = 1e9f;
+
+struct CellKey {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t z;
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+};
+struct CellHash {
+    std::size_t operator()(const CellKey& key) const {
+        const auto mix = [](std::uint64_t h, std::int64_t v) {
+            return (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ULL;
+        };
+        return static_cast<std::size_t>(mix(mix(mix(0xCBF29CE484222325ULL, key.x), key.y), key.z));
+    }
+};
+
+struct PairHash {
+    std::size_t operator()(const std::pair<ComponentId, ComponentId>& pair) const {
+        const auto word = [](ComponentId id) {
+            return (static_cast<std::uint64_t>(id.index) << 32U) ^ id.generation;
+        };
+        return static_cast<std::size_t>(word(pair.first) * 0x9E3779B97F4A7C15ULL ^
+                                        word(pair.second));
+    }
+};
+
+}  // namespace
+
 void Engine::find_contacts() {
+    // Each collider's place once, not once per pair it is in.
+    const std::size_t count = colliders_.size();
+    std::vector<Vec3> places(count);
+    float widest = 0.0f;
+    bool grid_fits = count >= kFewestForGrid;
+    for (std::size_t i = 0; i < count; ++i) {
+        places[i] = colliders_[i]->transform().position();
+        const float radius = colliders_[i]->radius;
+        if (!(std::abs(radius) <= kFarthestCell)) {
+            grid_fits = false;  // a reach the grid cannot hold: try every pair
+        } else {
+            widest = std::max(widest, std::abs(radius));
+        }
+    }
     std::vector<std::pair<ComponentId, ComponentId>> now_touching;
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
-            const Collider& a = *colliders_[i];
-            const Collider& b = *colliders_[j];
-            if (&a.object() == &b.object()) {
+    const auto try_pair = [&](std::size_t i, std::size_t j) {
+        const Collider& a = *colliders_[i];
+        const Collider& b = *colliders_[j];
+        if (&a.object() == &b.object()) {
+            return;
+        }
+        const float reach = a.radius + b.radius;
+        if (Vec3::distance(places[i], places[j]) < reach) {
+            now_touching.emplace_back(a.id(), b.id());
+        }
+    };
+    // A little wider than the widest reach, so rounding in the division cannot split a pair.
+    const float cell = 2.0f * widest * 1.001f;
+    if (grid_fits && cell > 0.0f) {
+        // Touching colliders lie in the same or neighbouring cells of a grid as wide as the
+        // widest pair's reach; pairs are still tried in the order the full loop would try them.
+        std::unordered_map<CellKey, std::vector<std::uint32_t>, CellHash> cells;
+        std::vector<CellKey> keys(count);
+        std::vector<bool> placed(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Vec3 at{places[i].x / cell, places[i].y / cell, places[i].z / cell};
+            if (!(std::abs(at.x) < kFarthestCell && std::abs(at.y) < kFarthestCell &&
+                  std::abs(at.z) < kFarthestCell)) {
+                continue;  // not finite, or so far out that a finite reach touches nothing
+            }
+            keys[i] = {static_cast<std::int64_t>(std::floor(at.x)),
+                       static_cast<std::int64_t>(std::floor(at.y)),
+                       static_cast<std::int64_t>(std::floor(at.z))};
+            placed[i] = true;
+            cells[keys[i]].push_back(static_cast<std::uint32_t>(i));
+        }
+        std::vector<std::uint32_t> near;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!placed[i]) {
                 continue;
             }
-            const float reach = a.radius + b.radius;
-            if (Vec3::distance(a.transform().position(), b.transform().position()) < reach) {
-                now_touching.emplace_back(a.id(), b.id());
+            near.clear();
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto found =
+                            cells.find({keys[i].x + dx, keys[i].y + dy, keys[i].z + dz});
+                        if (found == cells.end()) {
+                            continue;
+                        }
+                        for (const std::uint32_t j : found->second) {
+                            if (j > i) {
+                                near.push_back(j);
+                            }
+                        }
+                    }
+                }
+            }
+            std::sort(near.begin(), near.end());
+            for (const std::uint32_t j : near) {
+                try_pair(i, j);
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = i + 1; j < count; ++j) {
+                try_pair(i, j);
             }
         }
     }
+    const std::unordered_set<std::pair<ComponentId, ComponentId>, PairHash> were_touching(
+        touching_.begin(), touching_.end());
     const auto began = [&](const std::pair<ComponentId, ComponentId>& pair) {
-        return std::find(touching_.begin(), touching_.end(), pair) == touching_.end();
+        return !were_touching.contains(pair);
     };
     const auto tell = [&](ComponentId hearer_collider, ComponentId other_collider) {
         Component* hearer = resolve(hearer_collider);

@@ -257,20 +257,32 @@ class SceneObject {
         }
         return found;
     }
-    /// This object first, then its descendants depth-first.
+    /// This object first, then its descendants depth-first, without recursion.
     template <class T>
     [[nodiscard]] T* get_component_in_children(bool include_inactive = false) const {
         if (!include_inactive && !active_in_hierarchy()) {
             return nullptr;
         }
-        if (T* own = get_component<T>(); own != nullptr) {
+        if (T* own = get_component<T>(); own != nullptr || children_.empty()) {
             return own;
         }
-        for (SceneObject* child : children()) {
-            if (T* found = child->get_component_in_children<T>(include_inactive);
-                found != nullptr) {
+        std::vector<const SceneObject*> pending;
+        const auto push_children = [&](const SceneObject& object) {
+            for (auto it = object.children_.rbegin(); it != object.children_.rend(); ++it) {
+                if (*it != nullptr && !(*it)->destroyed_ &&
+                    (include_inactive || (*it)->active_self_)) {
+                    pending.push_back(*it);
+                }
+            }
+        };
+        push_children(*this);
+        while (!pending.empty()) {
+            const SceneObject* at = pending.back();
+            pending.pop_back();
+            if (T* found = at->get_component<T>(); found != nullptr) {
                 return found;
             }
+            push_children(*at);
         }
         return nullptr;
     }
@@ -289,8 +301,11 @@ class SceneObject {
     [[nodiscard]] Component* get_component_by_type_name(std::string_view type_name) const;
 
   private:
+    // The design's own: the engine runs an object's lifecycle, the world keeps its place in the
+    // lists, and a transform forgets the world values below it through the children list.
     friend class Engine;
     friend class ObjectWorld;
+    friend class Transform;
 
     SceneObject(Engine& engine, ObjectId id, std::string_view name);
     void close_gaps();

@@ -7,21 +7,41 @@ namespace sortie::engine {
 class SceneObject;
 
 /// Placement of a scene object: local position and rotation under its parent; world values derive
-/// from them.
+/// from them. The world values are kept once worked out, and worked out again only after this
+/// placement or one above it changes, so reading them costs nothing in the object's depth; no
+/// walk up or down the tree recurses, so any depth fits the stack.
 class Transform {
   public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     [[nodiscard]] Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 position) { local_position_ = position; }
+    void set_local_position(Vec3 position) {
+        local_position_ = position;
+        moved();
+    }
     [[nodiscard]] Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat rotation) { local_rotation_ = rotation; }
+    void set_local_rotation(Quat rotation) {
+        local_rotation_ = rotation;
+        moved();
+    }
     [[nodiscard]] Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::from_euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) { set_local_rotation(Quat::from_euler(degrees)); }
 
-    [[nodiscard]] Vec3 position() const;
+    [[nodiscard]] Vec3 position() const {
+        if (!world_known_) {
+            work_out_world();
+        }
+        return world_position_;
+    }
     void set_position(Vec3 position);
-    [[nodiscard]] Quat rotation() const;
+    [[nodiscard]] Quat rotation() const {
+        if (!world_known_) {
+            work_out_world();
+        }
+        return world_rotation_;
+    }
     void set_rotation(Quat rotation);
     [[nodiscard]] Vec3 euler_angles() const { return rotation().to_euler(); }
     void set_euler_angles(Vec3 degrees) { set_rotation(Quat::from_euler(degrees)); }
@@ -36,10 +56,20 @@ class Transform {
     [[nodiscard]] Vec3 right() const { return rotation() * Vec3::right(); }
     [[nodiscard]] Vec3 up() const { return rotation() * Vec3::up(); }
 
+    /// Forgets the world values here and below: the object moved, or moved under a new parent.
+    void moved();
+
   private:
+    /// Works out the world values of this transform and of every one above it not known.
+    void work_out_world() const;
+
     SceneObject& owner_;
     Vec3 local_position_;
     Quat local_rotation_;
+    // Known world values; a transform not known has no known one below it.
+    mutable Vec3 world_position_;
+    mutable Quat world_rotation_;
+    mutable bool world_known_ = false;
 };
 
 }  // namespace sortie::engine

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fresh_engine.hpp"
+#include "platform/engine/physics.hpp"
 #include "platform/engine/services.hpp"
 #include "platform/engine/world/block_pool.hpp"
 
@@ -613,6 +614,75 @@ TEST_F(AdversarialTest, WorkForAGoneEngineIsRefusedNotLostUnseen) {
     EXPECT_FALSE(kept->post([&ran] { ran = true; }));
     fresh.step();
     EXPECT_FALSE(ran);
+}
+
+// ---- Depth and breadth
+
+// Every walk up or down a tree goes without recursion: a chain this deep overflowed the stack.
+TEST_F(AdversarialTest, AHundredThousandDeepChainLivesAndGoes) {
+    constexpr int kDepth = 100'000;
+    SceneObject& root = engine().create_object("Root");
+    root.transform().set_position({1, 0, 0});
+    SceneObject* leaf = &root;
+    for (int i = 0; i < kDepth; ++i) {
+        leaf = &engine().create_object("Link", leaf);
+        leaf->transform().set_local_position({0, 0, 1});
+    }
+    Hook& hook = leaf->add_component<Hook>();
+    EXPECT_EQ(leaf->transform().position().x, 1.0f);
+    EXPECT_EQ(leaf->transform().position().z, static_cast<float>(kDepth));
+    EXPECT_EQ(root.get_component_in_children<Hook>(), &hook);
+    EXPECT_EQ(engine().find_object_of_type<Hook>(), &hook);
+    root.set_active(false);
+    EXPECT_FALSE(hook.is_active_and_enabled());
+    root.set_active(true);
+    EXPECT_TRUE(hook.is_active_and_enabled());
+    root.transform().set_position({2, 0, 0});
+    EXPECT_EQ(leaf->transform().position().x, 2.0f) << "a kept world position went stale";
+    engine().destroy(root);
+    engine().step();
+    EXPECT_EQ(engine().object_count(), 0U);
+    for (int i = 0; i < kDepth; ++i) {
+        leaf = &engine().create_object("Link", i == 0 ? nullptr : leaf);
+    }
+    (void)engine().instantiate(*leaf->parent(), nullptr);
+    Engine::reset();
+}
+
+/// Counts the contacts its object hears.
+struct Toucher : Component {
+    static constexpr std::string_view kTypeName = "Toucher";
+    int contacts = 0;
+    void on_contact(const Contact& /*contact*/) override { ++contacts; }
+};
+
+// Enough colliders for the grid: a row where each touches its neighbours only, and some that can
+// touch nothing at all.
+TEST_F(AdversarialTest, ContactsFromTheGridAreThoseOfEveryPair) {
+    constexpr int kRow = 64;
+    std::vector<Toucher*> row;
+    for (int i = 0; i < kRow; ++i) {
+        SceneObject& object = engine().create_object("Row");
+        object.transform().set_position({0.9f * static_cast<float>(i), 0, 0});
+        object.add_component<Collider>().radius = 0.5f;
+        row.push_back(&object.add_component<Toucher>());
+    }
+    for (const float far :
+         {1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SceneObject& object = engine().create_object("Far");
+        object.transform().set_position({far, 0, 0});
+        object.add_component<Collider>();
+        row.push_back(&object.add_component<Toucher>());
+    }
+    engine().step();
+    for (int i = 0; i < kRow; ++i) {
+        EXPECT_EQ(row[i]->contacts, i == 0 || i == kRow - 1 ? 1 : 2) << i;
+    }
+    for (std::size_t i = kRow; i < row.size(); ++i) {
+        EXPECT_EQ(row[i]->contacts, 0) << i;
+    }
+    engine().step();
+    EXPECT_EQ(row[1]->contacts, 2) << "a contact is heard once, when it begins";
 }
 
 }  // namespace

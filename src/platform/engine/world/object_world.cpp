@@ -25,6 +25,7 @@ void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
     leave_siblings(object, object.parent_);
     object.parent_ = parent;
     SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
+    object.transform_.moved();
 }
 
 void ObjectWorld::close_root_gaps() {
