@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/class_wide_reset.hpp"
 
 namespace sortie::ads {
 
@@ -358,7 +358,7 @@ std::unique_ptr<Sdk>& running_sdk() {
     return sdk;
 }
 
-const bool registered = engine::Engine::register_class_wide_reset([] { running_sdk().reset(); });
+const bool registered = engine::register_class_wide_reset([] { running_sdk().reset(); });
 
 }  // namespace
 

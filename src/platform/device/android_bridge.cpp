@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/class_wide_reset.hpp"
 
 namespace sortie::device {
 namespace {
@@ -20,7 +20,7 @@ std::unique_ptr<AndroidBridge>& running_bridge() {
     return bridge;
 }
 
-const bool registered = engine::Engine::register_class_wide_reset([] { running_bridge().reset(); });
+const bool registered = engine::register_class_wide_reset([] { running_bridge().reset(); });
 
 template <class T>
 const T* argument(const std::vector<JavaValue>& arguments, std::size_t index) {

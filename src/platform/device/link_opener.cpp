@@ -10,7 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/class_wide_reset.hpp"
+#include "platform/engine/game_log.hpp"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ std::unique_ptr<LinkOpener>& running_opener() {
     return opener;
 }
 
-const bool registered = engine::Engine::register_class_wide_reset([] { running_opener().reset(); });
+const bool registered = engine::register_class_wide_reset([] { running_opener().reset(); });
 
 bool starts_with_scheme(std::string_view link, std::string_view scheme) {
     return link.size() > scheme.size() &&
@@ -63,9 +64,8 @@ bool LinkOpener::is_allowed(std::string_view link) {
 bool LinkOpener::open(const std::string& link) {
     if (!is_allowed(link)) {
         refused_.push_back(link);
-        engine::Engine::current().logger().warning(
-            "Link not opened: only market, https and http links are, and \"" + printable(link) +
-            "\" is none of them");
+        engine::Log::warning("Link not opened: only market, https and http links are, and \"" +
+                             printable(link) + "\" is none of them");
         return false;
     }
     opened_.push_back(link);
@@ -83,8 +83,8 @@ bool LinkOpener::launch(const std::string& link) const {
     const int failed =
         posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (failed != 0) {
-        engine::Engine::current().logger().error("Could not start " + program_ + " to open " +
-                                                 link + ": " + std::strerror(failed));
+        engine::Log::error("Could not start " + program_ + " to open " + link + ": " +
+                           std::strerror(failed));
         return false;
     }
     // The opener may outlive the wait of a frame; reap it off the main thread.

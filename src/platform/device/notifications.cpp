@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/game_log.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/json.hpp"
 
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr std::int64_t kLatestTime = 253402300799;
 
 void log_error(const std::string& text) {
-    engine::Engine::current().logger().error(text);
+    engine::Log::error(text);
 }
 
 std::optional<SmallIcon> icon_named(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/engine/class_wide_reset.hpp"
 #include "platform/engine/field_json.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/text.hpp"
@@ -45,11 +46,6 @@ std::vector<Engine*>& live_engines() {
 
 /// Teardown rounds before giving up on destructors that keep making more to free.
 constexpr int kMostTeardownRounds = 8;
-
-std::vector<std::function<void()>>& class_wide_resets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
 
 std::vector<ComponentId> component_ids(const SceneObject& object) {
     std::vector<ComponentId> ids;
@@ -183,17 +179,14 @@ Engine& Engine::reset(EngineConfig config) {
     // The old engine stays current while it goes, so its destructors reach it and not a new one.
     running_engine().engine.reset();
     make_current(nullptr);
-    for (const auto& reset_values : class_wide_resets()) {
-        reset_values();
-    }
+    reset_class_wide_values();
     running_engine().engine = std::make_unique<Engine>(config);
     make_current(running_engine().engine.get());
     return *current_;
 }
 
 bool Engine::register_class_wide_reset(std::function<void()> reset) {
-    class_wide_resets().push_back(std::move(reset));
-    return true;
+    return engine::register_class_wide_reset(std::move(reset));
 }
 
 void Engine::set_time_scale(float scale) {

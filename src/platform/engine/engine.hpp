@@ -51,7 +51,7 @@ inline constexpr float kHighestTimeScale = 1000.0f;
 /// The running world: scene objects and components, the frame loop, time, scheduled work, scene
 /// loading and the platform facts. One engine runs per process; reset() gives a fresh one with
 /// fresh class-wide values.
-class Engine {
+class Engine final : private FaultSink {
   public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
@@ -83,8 +83,8 @@ class Engine {
         }
         return find_issuer(world);
     }
-    /// Adds a reset for class-wide game values. Returns true, so a static can hold the
-    /// registration.
+    /// The same as the free register_class_wide_reset (class_wide_reset.hpp), for game code that
+    /// has the engine at hand.
     static bool register_class_wide_reset(std::function<void()> reset);
 
     // Objects.
@@ -183,11 +183,9 @@ class Engine {
     /// True where a frame or a reset would pull the world from under running code.
     [[nodiscard]] bool busy() const { return in_frame_ || moments_running_ > 0 || tearing_down_; }
 
-    /// Delayed and repeating calls and sequences; components reach it through their own calls.
-    [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
-
-    [[nodiscard]] Clock& clock() { return clock_; }
+    /// Read only: the clocks move with the frame, and the time scale through set_time_scale.
     [[nodiscard]] const Clock& clock() const { return clock_; }
+    /// From 0 to kHighestTimeScale; anything else is refused with an error line.
     void set_time_scale(float scale);
 
     // Scenes.
@@ -203,8 +201,8 @@ class Engine {
         return scene_loading_.active_scene();
     }
 
-    // Platform facts and services.
-    [[nodiscard]] PlatformServices& services() { return services_; }
+    // Platform facts and services, each on its own; the main-thread queue is shared, never
+    // replaced.
     [[nodiscard]] Logger& logger() { return services_.logger; }
     [[nodiscard]] RandomSource& random() { return services_.random; }
     [[nodiscard]] const std::shared_ptr<MainThreadQueue>& main_thread() const {
@@ -232,11 +230,17 @@ class Engine {
         }
         --moments_running_;
     }
-    void report_fault(Component& component, std::string_view moment, std::exception_ptr error);
+    void report_fault(Component& component, std::string_view moment,
+                      std::exception_ptr error) override;
 
   private:
+    // The design's own: components and objects are the engine's parts as much as its facade's
+    // users, and their moments, lists and work live in the engine.
     friend class Component;
     friend class SceneObject;
+
+    /// Delayed and repeating calls and sequences; components reach it through their own calls.
+    [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
 
     static Engine& create_current();
     static Engine* find_issuer(std::uint32_t world);
@@ -366,7 +370,7 @@ class Engine {
     std::vector<Collider*> colliders_;
     std::vector<std::pair<ComponentId, ComponentId>> touching_;
 
-    Scheduler scheduler_{*this};
+    Scheduler scheduler_{clock_, services_.logger, world_, *this};
 
     SceneLoading scene_loading_{*this};
 };

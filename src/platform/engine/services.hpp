@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/game_log.hpp"
 
 namespace sortie::engine {
 
@@ -31,12 +32,6 @@ struct SceneLoader {
         return Engine::current().load_scene_in_background(name);
     }
     static const std::string& active_scene() { return Engine::current().active_scene_name(); }
-};
-
-struct Log {
-    static void info(std::string_view text) { Engine::current().logger().info(text); }
-    static void warning(std::string_view text) { Engine::current().logger().warning(text); }
-    static void error(std::string_view text) { Engine::current().logger().error(text); }
 };
 
 struct Random {

@@ -6,8 +6,12 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/clock.hpp"
+#include "platform/engine/component.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/scene_object.hpp"
 #include "platform/engine/text.hpp"
+#include "platform/engine/world/object_world.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -49,7 +53,9 @@ void leave_list(std::vector<std::uint32_t>& list, Record& record,
 
 }  // namespace
 
-Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
+Scheduler::Scheduler(const Clock& clock, Logger& logger, const ObjectWorld& world,
+                     FaultSink& faults)
+    : clock_(clock), logger_(logger), world_(world), faults_(faults) {}
 
 Scheduler::~Scheduler() {
     refusing_ = true;
@@ -119,10 +125,9 @@ void Scheduler::schedule(Component& owner, std::string_view key, double delay, d
         return;
     }
     if (!std::isfinite(delay) || !std::isfinite(interval)) {
-        engine_.logger().error(
-            std::string(owner.type_name()) + " on " + in_quotes(owner.object().path()) +
-            ": delayed call " + in_quotes(key) +
-            " refused: its delay and interval must be finite numbers of seconds");
+        logger_.error(std::string(owner.type_name()) + " on " + in_quotes(owner.object().path()) +
+                      ": delayed call " + in_quotes(key) +
+                      " refused: its delay and interval must be finite numbers of seconds");
         return;
     }
     owner.had_work_ = true;
@@ -136,7 +141,7 @@ void Scheduler::schedule(Component& owner, std::string_view key, double delay, d
     record.repeating = interval >= 0.0;
     record.call = std::move(call);
     link_call(work, slot);
-    const double due = engine_.clock().scaled_now + std::max(delay, 0.0);
+    const double due = clock_.scaled_now + std::max(delay, 0.0);
     const std::uint64_t serial = next_serial_++;
     if (record.repeating) {
         if (repeats_.size() < calls_.size()) {
@@ -274,7 +279,7 @@ bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
 }
 
 void Scheduler::run_due_calls_now() {
-    const Clock& clock = engine_.clock();
+    const Clock& clock = clock_;
     const double now = clock.scaled_now + kClockTolerance;
     // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
     const std::uint64_t serial_limit = next_serial_;
@@ -314,7 +319,7 @@ void Scheduler::run_due_calls_now() {
 
 void Scheduler::fire(std::uint32_t slot, double now) {
     Call& record = calls_[slot];  // records never move, so this stays good through the call
-    Component* owner = engine_.resolve(record.owner);
+    Component* owner = world_.resolve(record.owner);
     if (owner == nullptr) {
         free_call(slot);
         return;
@@ -343,13 +348,13 @@ void Scheduler::fire(std::uint32_t slot, double now) {
 }
 
 void Scheduler::report_call_fault(Component& owner, std::uint32_t key) {
-    engine_.report_fault(owner, "delayed call " + in_quotes(keys_.text(key)),
+    faults_.report_fault(owner, "delayed call " + in_quotes(keys_.text(key)),
                          std::current_exception());
 }
 
 bool Scheduler::count_repeat(std::uint32_t slot, double now) {
     Repeat& repeat = repeats_[slot];
-    const std::uint64_t frame = engine_.clock().frame;
+    const std::uint64_t frame = clock_.frame;
     if (repeat.last_frame != frame) {
         repeat.last_frame = frame;
         repeat.in_frame = 0;
@@ -374,16 +379,15 @@ void Scheduler::start(Component& owner, Sequence sequence,
     }
     if (refusing_ || owner.destroyed() || owner.dying_ || !owner.object().active_in_hierarchy()) {
         // The message first: the frame's locals may be what reaches the object's name.
-        engine_.logger().error(std::string(owner.type_name()) + " on " +
-                               in_quotes(owner.object().path()) +
-                               (owner.dying_ || owner.destroyed()
-                                    ? " cannot start a sequence while it is being destroyed"
-                                    : " cannot start a sequence while its object is inactive"));
+        logger_.error(std::string(owner.type_name()) + " on " + in_quotes(owner.object().path()) +
+                      (owner.dying_ || owner.destroyed()
+                           ? " cannot start a sequence while it is being destroyed"
+                           : " cannot start a sequence while its object is inactive"));
         handle.destroy();
         maker.reset();
         return;
     }
-    handle.promise().clock = &engine_.clock();
+    handle.promise().clock = &clock_;
     owner.had_work_ = true;
     const std::uint32_t slot = take_slot(sequences_, free_sequences_);
     Running& record = *sequences_[slot];
@@ -418,7 +422,7 @@ void Scheduler::end_sequence(std::uint32_t slot) {
 
 void Scheduler::resume(std::uint32_t slot) {
     Running& record = *sequences_[slot];
-    Component* owner = engine_.resolve(record.owner);
+    Component* owner = world_.resolve(record.owner);
     if (owner == nullptr) {
         end_sequence(slot);
         return;
@@ -428,15 +432,14 @@ void Scheduler::resume(std::uint32_t slot) {
     record.running = false;
     auto& promise = record.handle.promise();
     if (promise.wait.refused_seconds) [[unlikely]] {
-        engine_.logger().error(std::string(owner->type_name()) + " on " +
-                               in_quotes(owner->object().path()) + ": a sequence wait of " +
-                               std::to_string(*promise.wait.refused_seconds) +
-                               " seconds refused: a wait must be a finite number of seconds; the "
-                               "sequence ends");
+        logger_.error(std::string(owner->type_name()) + " on " + in_quotes(owner->object().path()) +
+                      ": a sequence wait of " + std::to_string(*promise.wait.refused_seconds) +
+                      " seconds refused: a wait must be a finite number of seconds; the "
+                      "sequence ends");
         end_sequence(slot);
     } else if (promise.error) {
         // The owner is destroyed at most: its memory lasts until the end of the frame.
-        engine_.report_fault(*owner, "sequence", std::exchange(promise.error, {}));
+        faults_.report_fault(*owner, "sequence", std::exchange(promise.error, {}));
         end_sequence(slot);
     } else if (record.handle.done()) {
         end_sequence(slot);
@@ -464,7 +467,7 @@ void Scheduler::file(std::uint32_t slot) {
 }
 
 bool Scheduler::wait_is_over(const WaitCondition& wait) const {
-    const Clock& clock = engine_.clock();
+    const Clock& clock = clock_;
     if (clock.frame <= wait.suspended_in_frame) {
         return false;
     }
@@ -484,7 +487,7 @@ bool Scheduler::wait_is_over(const WaitCondition& wait) const {
 }
 
 void Scheduler::run_sequences_now() {
-    const Clock& clock = engine_.clock();
+    const Clock& clock = clock_;
     due_.clear();
     const auto take_due = [this](TimeQueue& queue, double now) {
         while (!queue.empty() && queue.front().due <= now + kClockTolerance) {
@@ -512,7 +515,7 @@ void Scheduler::run_sequences_now() {
         if (!record.live || record.generation != entry.generation || record.ended) {
             continue;
         }
-        Component* owner = engine_.resolve(record.owner);
+        Component* owner = world_.resolve(record.owner);
         if (owner == nullptr) {
             end_sequence(entry.slot);
             continue;
@@ -521,7 +524,7 @@ void Scheduler::run_sequences_now() {
         try {
             over = wait_is_over(record.handle.promise().wait);
         } catch (...) {
-            engine_.report_fault(*owner, "sequence wait", std::current_exception());
+            faults_.report_fault(*owner, "sequence wait", std::current_exception());
             end_sequence(entry.slot);
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +17,22 @@
 namespace sortie::engine {
 
 class Component;
-class Engine;
+class Logger;
+class ObjectWorld;
+struct Clock;
+
+/// Where a failing call or sequence is reported: the engine's fault boundary.
+class FaultSink {
+  public:
+    virtual void report_fault(Component& component, std::string_view moment,
+                              std::exception_ptr error) = 0;
+
+  protected:
+    FaultSink() = default;
+    FaultSink(const FaultSink&) = default;
+    FaultSink& operator=(const FaultSink&) = default;
+    ~FaultSink() = default;
+};
 
 /// Scheduled work: delayed and repeating calls and resumable sequences. Work is kept per owning
 /// component, so cancelling or destroying an owner costs its own work only; timed work waits in
@@ -30,7 +46,9 @@ class Scheduler {
     /// frame.
     static constexpr int kMostRepeatsPerFrame = 16;
 
-    explicit Scheduler(Engine& engine);
+    /// Takes what it uses: the clock its times are on, the log for refusals, the world whose
+    /// components own the work, and where faults go.
+    Scheduler(const Clock& clock, Logger& logger, const ObjectWorld& world, FaultSink& faults);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -156,7 +174,10 @@ class Scheduler {
     void file(std::uint32_t slot);
     [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
 
-    Engine& engine_;
+    const Clock& clock_;
+    Logger& logger_;
+    const ObjectWorld& world_;
+    FaultSink& faults_;
     bool refusing_ = false;
     std::uint64_t next_serial_ = 1;
 
