@@ -134,6 +134,10 @@ class Component {
     [[nodiscard]] virtual Collider* as_collider() { return nullptr; }
 
   private:
+    // Each is the design's own. The engine calls the moments and keeps the lifecycle flags and
+    // list places; the world hands out ids; an object attaches its components with their kind;
+    // the scheduler marks who has work and refuses a dying owner's; MomentsOf tells at compile
+    // time which moments a kind overrides, protected as they are.
     friend class Engine;
     friend class ObjectWorld;
     friend class SceneObject;

@@ -24,6 +24,7 @@ class LoadState {
     [[nodiscard]] float progress() const;
 
   private:
+    // Only the loading that made it moves it on or ends it; everyone else reads.
     friend class SceneLoading;
     std::string scene_;
     int frames_left_;

@@ -685,5 +685,42 @@ TEST_F(AdversarialTest, ContactsFromTheGridAreThoseOfEveryPair) {
     EXPECT_EQ(row[1]->contacts, 2) << "a contact is heard once, when it begins";
 }
 
+// An owner with many calls finds and cancels them by key through an index; it must answer as the
+// walk did, through cancels, firing and a capture that schedules under the same key as it dies.
+TEST_F(AdversarialTest, ManyKeyedCallsAreFoundAndCancelledByKey) {
+    Hook& owner = engine().create_object("Owner").add_component<Hook>();
+    std::vector<int> fired(5, 0);
+    for (int i = 0; i < 40; ++i) {
+        const int key = i % 5;
+        owner.schedule("k" + std::to_string(key), 0.5 + (i % 3), [&fired, key] { ++fired[key]; });
+    }
+    owner.cancel_scheduled("k2");
+    EXPECT_FALSE(owner.is_scheduled("k2"));
+    EXPECT_TRUE(owner.is_scheduled("k3"));
+    engine().run_for(1.0);  // a third of them fired
+    EXPECT_TRUE(owner.is_scheduled("k0"));
+    engine().run_for(3.0);
+    EXPECT_EQ(fired, (std::vector<int>{8, 8, 0, 8, 8}));
+    EXPECT_FALSE(owner.is_scheduled());
+
+    struct Again {
+        Ref<Hook> owner;
+        std::shared_ptr<int> token = std::make_shared<int>(0);
+        ~Again() {
+            if (token.use_count() == 1 && owner) {
+                owner->schedule("same", 1.0, [] {});
+            }
+        }
+        void operator()() const {}
+    };
+    for (int i = 0; i < 20; ++i) {
+        owner.schedule("same", 1.0, Again{owner});
+    }
+    owner.cancel_scheduled("same");
+    EXPECT_TRUE(owner.is_scheduled("same")) << "scheduled after the cancel, so it stands";
+    owner.cancel_scheduled("same");
+    EXPECT_FALSE(owner.is_scheduled("same"));
+}
+
 }  // namespace
 }  // namespace sortie::engine

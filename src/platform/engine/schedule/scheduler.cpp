@@ -89,6 +89,8 @@ Scheduler::OwnerWork& Scheduler::take_over(ComponentId owner) {
     }
     work.sequences.clear();
     work.owner = owner;
+    work.calls = 0;
+    work.by_key.reset();
     std::vector<std::uint32_t> ending;
     for (std::uint32_t slot = left; slot != kNoCall;) {
         Call& record = calls_[slot];
@@ -160,12 +162,61 @@ inline void Scheduler::link_call(OwnerWork& work, std::uint32_t slot) {
         calls_[work.first_call].previous = slot;
     }
     work.first_call = slot;
+    if (work.by_key) {
+        link_key(work, slot);
+    } else if (++work.calls > kIndexKeysFrom) {
+        index_keys(work);
+    }
+}
+
+void Scheduler::index_keys(OwnerWork& work) {
+    work.by_key = std::make_unique<std::unordered_map<std::uint32_t, std::uint32_t>>();
+    // Oldest first, so each key's list runs newest first like the owner's.
+    std::vector<std::uint32_t> slots;
+    for (std::uint32_t slot = work.first_call; slot != kNoCall; slot = calls_[slot].next) {
+        slots.push_back(slot);
+    }
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+        link_key(work, *it);
+    }
+}
+
+void Scheduler::link_key(OwnerWork& work, std::uint32_t slot) {
+    if (key_links_.size() < calls_.size()) {
+        key_links_.resize(calls_.size());
+    }
+    const auto [head, fresh] = work.by_key->try_emplace(calls_[slot].key, slot);
+    key_links_[slot] = {kNoCall, fresh ? kNoCall : head->second};
+    if (!fresh) {
+        key_links_[head->second].previous = slot;
+        head->second = slot;
+    }
+}
+
+void Scheduler::unlink_key(OwnerWork& work, std::uint32_t slot) {
+    const KeyLink link = key_links_[slot];
+    if (link.previous != kNoCall) {
+        key_links_[link.previous].next = link.next;
+    } else if (link.next != kNoCall) {
+        (*work.by_key)[calls_[slot].key] = link.next;
+    } else {
+        work.by_key->erase(calls_[slot].key);
+    }
+    if (link.next != kNoCall) {
+        key_links_[link.next].previous = link.previous;
+    }
 }
 
 inline void Scheduler::unlink_call(std::uint32_t slot) {
     Call& record = calls_[slot];
     // A live call's owner still holds its slot in owners_: a new owner of that slot takes the
     // old owner's calls out first.
+    OwnerWork& work = owners_[record.owner.index];
+    if (work.by_key) {
+        unlink_key(work, slot);
+    } else {
+        --work.calls;
+    }
     if (record.previous != kNoCall) {
         calls_[record.previous].next = record.next;
     } else {
@@ -219,6 +270,8 @@ void Scheduler::cancel(ComponentId owner) {
     // The whole list comes off before any callable dies: a capture's destructor that schedules
     // again on this owner adds to a fresh list instead of feeding this loop for ever.
     std::vector<std::uint32_t> ending;
+    owners_[owner.index].calls = 0;
+    owners_[owner.index].by_key.reset();
     for (std::uint32_t slot = std::exchange(owners_[owner.index].first_call, kNoCall);
          slot != kNoCall;) {
         Call& record = calls_[slot];
@@ -241,21 +294,27 @@ void Scheduler::cancel(ComponentId owner, std::string_view key) {
     if (find_work(owner) == nullptr || wanted == CallKeys::kNoKey) {
         return;
     }
-    std::uint32_t slot = owners_[owner.index].first_call;
-    while (slot != kNoCall) {
-        const std::uint32_t next = calls_[slot].next;
-        if (calls_[slot].key != wanted) {
-            slot = next;
-            continue;
+    // The calls with the key as they stand, then each cancelled if still there: a dying capture
+    // may cancel a neighbour or schedule another under the same key, which stays.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> matching;
+    const OwnerWork& work = owners_[owner.index];
+    if (work.by_key) {
+        if (const auto head = work.by_key->find(wanted); head != work.by_key->end()) {
+            for (std::uint32_t slot = head->second; slot != kNoCall; slot = key_links_[slot].next) {
+                matching.emplace_back(slot, calls_[slot].generation);
+            }
         }
-        const std::uint32_t next_generation = next != kNoCall ? calls_[next].generation : 0;
-        cancel_call(slot);
-        if (next != kNoCall && (!calls_[next].live || calls_[next].generation != next_generation)) {
-            // A dying capture cancelled its neighbour as well; start over from what is left.
-            slot = owners_[owner.index].first_call;
-            continue;
+    } else {
+        for (std::uint32_t slot = work.first_call; slot != kNoCall; slot = calls_[slot].next) {
+            if (calls_[slot].key == wanted) {
+                matching.emplace_back(slot, calls_[slot].generation);
+            }
         }
-        slot = next;
+    }
+    for (const auto& [slot, generation] : matching) {
+        if (calls_[slot].live && calls_[slot].generation == generation) {
+            cancel_call(slot);
+        }
     }
 }
 
@@ -269,6 +328,9 @@ bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
     const std::uint32_t wanted = keys_.find(key);
     if (work == nullptr || wanted == CallKeys::kNoKey) {
         return false;
+    }
+    if (work->by_key) {
+        return work->by_key->contains(wanted);
     }
     for (std::uint32_t slot = work->first_call; slot != kNoCall; slot = calls_[slot].next) {
         if (calls_[slot].key == wanted) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/handle.hpp"
@@ -138,7 +139,18 @@ class Scheduler {
         ComponentId owner;
         std::uint32_t first_call = kNoCall;
         std::vector<std::uint32_t> sequences;
+        /// Live calls, counted until they are indexed by key.
+        std::uint32_t calls = 0;
+        /// Once an owner has many calls: each key's newest call, the rest linked through
+        /// `key_links_`, so finding and cancelling by key costs what has the key.
+        std::unique_ptr<std::unordered_map<std::uint32_t, std::uint32_t>> by_key;
     };
+    struct KeyLink {
+        std::uint32_t previous = kNoCall;
+        std::uint32_t next = kNoCall;
+    };
+    /// Calls an owner may have before they are indexed by key; below it a walk is cheaper.
+    static constexpr std::uint32_t kIndexKeysFrom = 8;
     struct Polled {
         std::uint32_t slot = 0;
         std::uint32_t generation = 0;
@@ -157,6 +169,9 @@ class Scheduler {
     [[nodiscard]] const OwnerWork* find_work(ComponentId owner) const;
 
     void link_call(OwnerWork& work, std::uint32_t slot);
+    void index_keys(OwnerWork& work);
+    void link_key(OwnerWork& work, std::uint32_t slot);
+    void unlink_key(OwnerWork& work, std::uint32_t slot);
     void unlink_call(std::uint32_t slot);
     void cancel_call(std::uint32_t slot);
     void free_call(std::uint32_t slot);
@@ -182,7 +197,8 @@ class Scheduler {
     std::uint64_t next_serial_ = 1;
 
     StableSlots<Call> calls_;
-    std::vector<Repeat> repeats_;  ///< By slot, grown when a repeating call first needs it.
+    std::vector<Repeat> repeats_;     ///< By slot, grown when a repeating call first needs it.
+    std::vector<KeyLink> key_links_;  ///< By slot, for calls of owners indexed by key.
     CallKeys keys_;
     TimeQueue call_queue_;
     std::size_t stale_call_entries_ = 0;
