@@ -355,6 +355,7 @@ void Engine::set_object_active(SceneObject& object, bool active) {
     }
     const bool was_in_hierarchy = object.active_in_hierarchy();
     object.active_self_ = active;
+    ++hierarchy_changes_;
     const bool now_in_hierarchy = object.active_in_hierarchy();
     if (was_in_hierarchy == now_in_hierarchy || lifecycle_held()) {
         return;
@@ -366,33 +367,52 @@ void Engine::set_object_active(SceneObject& object, bool active) {
     }
 }
 
-namespace {
-
-/// One object of a tree walked without recursion: its children as they stood when it was reached.
-struct WalkPlace {
+/// Its children as they stood when it was reached, and whether it was active in the hierarchy
+/// when last asked.
+struct Engine::WalkPlace {
     SceneObject* object;
     std::vector<ObjectId> children;
     std::size_t next = 0;
+    bool in_hierarchy = false;
+    std::uint64_t asked_at = 0;
 };
 
-}  // namespace
+bool Engine::in_hierarchy_now(WalkPlace& place, const WalkPlace* above) const {
+    // Asking walks up to the root, which in a deep tree walked whole is quadratic; the answer
+    // from the place above holds as long as nothing was shown, hidden, moved or destroyed since.
+    if (place.asked_at == hierarchy_changes_ && place.asked_at != 0) {
+        return place.in_hierarchy;
+    }
+    const SceneObject& object = *place.object;
+    if (above != nullptr && above->asked_at == hierarchy_changes_ && above->asked_at != 0 &&
+        object.parent_ == above->object) {
+        place.in_hierarchy = above->in_hierarchy && object.active_self_ && !object.destroyed_ &&
+                             !object.template_root_;
+    } else {
+        place.in_hierarchy = object.active_in_hierarchy();
+    }
+    place.asked_at = hierarchy_changes_;
+    return place.in_hierarchy;
+}
 
 void Engine::enter_hierarchy(SceneObject& root) {
     // Without recursion, so a deep chain cannot overflow the stack. A component's on_enable may
     // hide its object again: the rest of that object and its subtree then stay as they are.
-    const auto open = [this](SceneObject& object) {
+    const auto open = [this](SceneObject& object, const WalkPlace* above) {
+        WalkPlace place{&object, {}};
         for (const ComponentId id : component_ids(object)) {
-            if (!object.active_in_hierarchy()) {
-                return WalkPlace{&object, {}};
+            if (!in_hierarchy_now(place, above)) {
+                return place;
             }
             if (Component* component = resolve(id); component != nullptr) {
                 awaken_component(*component);
             }
         }
-        return WalkPlace{&object, child_ids(object)};
+        place.children = child_ids(object);
+        return place;
     };
     std::vector<WalkPlace> stack;
-    stack.push_back(open(root));
+    stack.push_back(open(root, nullptr));
     while (!stack.empty()) {
         WalkPlace& place = stack.back();
         if (place.next == place.children.size()) {
@@ -401,8 +421,9 @@ void Engine::enter_hierarchy(SceneObject& root) {
         }
         SceneObject* child = resolve(place.children[place.next++]);
         if (child != nullptr && child->parent_ == place.object && child->active_self_ &&
-            place.object->active_in_hierarchy()) {
-            stack.push_back(open(*child));  // `place` may move; not used past here
+            in_hierarchy_now(place, stack.size() > 1 ? &stack[stack.size() - 2] : nullptr)) {
+            WalkPlace opened = open(*child, &place);
+            stack.push_back(std::move(opened));
         }
     }
 }
@@ -411,10 +432,11 @@ void Engine::leave_hierarchy(SceneObject& root) {
     // Every child is visited, hidden ones too: one hidden from inside this walk (by an on_disable
     // above it) still has live components. A component's on_disable may show its object again:
     // the rest of that object and its subtree then stay live.
-    const auto open = [this](SceneObject& object) {
+    const auto open = [this](SceneObject& object, const WalkPlace* above) {
+        WalkPlace place{&object, {}};
         for (const ComponentId id : component_ids(object)) {
-            if (object.active_in_hierarchy()) {
-                return WalkPlace{&object, {}};
+            if (in_hierarchy_now(place, above)) {
+                return place;
             }
             if (Component* component = resolve(id); component != nullptr) {
                 if (component->had_work_) {
@@ -423,10 +445,11 @@ void Engine::leave_hierarchy(SceneObject& root) {
                 go_dormant(*component);
             }
         }
-        return WalkPlace{&object, child_ids(object)};
+        place.children = child_ids(object);
+        return place;
     };
     std::vector<WalkPlace> stack;
-    stack.push_back(open(root));
+    stack.push_back(open(root, nullptr));
     while (!stack.empty()) {
         WalkPlace& place = stack.back();
         if (place.next == place.children.size()) {
@@ -435,8 +458,9 @@ void Engine::leave_hierarchy(SceneObject& root) {
         }
         SceneObject* child = resolve(place.children[place.next++]);
         if (child != nullptr && child->parent_ == place.object &&
-            !place.object->active_in_hierarchy()) {
-            stack.push_back(open(*child));
+            !in_hierarchy_now(place, stack.size() > 1 ? &stack[stack.size() - 2] : nullptr)) {
+            WalkPlace opened = open(*child, &place);
+            stack.push_back(std::move(opened));
         }
     }
 }
@@ -466,6 +490,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     const bool was_in_hierarchy = object.active_in_hierarchy();
 
     world_.move_under(object, parent);
+    ++hierarchy_changes_;
 
     if (keep_world_placement) {
         object.transform().set_position_and_rotation(world_position, world_rotation);
@@ -526,6 +551,7 @@ void Engine::destroy_tree(SceneObject& root) {
     };
     const auto open = [this](SceneObject& object) {
         object.destroyed_ = true;
+        ++hierarchy_changes_;
         if (object.components_.size() == 1) {
             end_component(*object.components_.items().front());
         } else if (!object.components_.empty()) {

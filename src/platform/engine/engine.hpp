@@ -263,6 +263,10 @@ class Engine final : private FaultSink {
     void go_live(Component& component);
     void go_dormant(Component& component);
     void enter_hierarchy(SceneObject& object);
+    /// One object of a tree walked without recursion.
+    struct WalkPlace;
+    /// Whether the walked object is active in the hierarchy now, cheaply (see the walks).
+    bool in_hierarchy_now(WalkPlace& place, const WalkPlace* above) const;
     void leave_hierarchy(SceneObject& object);
     void destroy_tree(SceneObject& object);
     void end_component(Component& component);
@@ -356,6 +360,8 @@ class Engine final : private FaultSink {
     int moments_running_ = 0;
     /// Subtrees being destroyed right now, nested.
     int destroying_ = 0;
+    /// Counts every show, hide, move and destroy, so a walk knows when what it asked may be stale.
+    std::uint64_t hierarchy_changes_ = 1;
     /// What creating an object during teardown hands back: destroyed, in no world.
     std::unique_ptr<SceneObject> refused_object_;
     Clock clock_;
