@@ -565,8 +565,13 @@ void Engine::destroy_tree(SceneObject& root) {
         return Place{&object,
                      object.children_.empty() ? std::vector<ObjectId>{} : child_ids(object)};
     };
+    Place first = open(root);
+    if (first.children.empty()) [[likely]] {
+        world_.bury(root);  // most objects go alone: no walk to keep
+        return;
+    }
     std::vector<Place> stack;
-    stack.push_back(open(root));
+    stack.push_back(std::move(first));
     while (!stack.empty()) {
         Place& place = stack.back();
         if (place.next < place.children.size()) {

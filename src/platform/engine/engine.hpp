@@ -232,6 +232,16 @@ class Engine final : private FaultSink {
     }
     void report_fault(Component& component, std::string_view moment,
                       std::exception_ptr error) override;
+    /// The same inside a frame's own walks, where the frame already refuses a nested one, so
+    /// the moments need no counting.
+    template <class F>
+    void guarded_in_frame(Component& component, std::string_view moment, F&& step) {
+        try {
+            step();
+        } catch (...) {
+            report_fault(component, moment, std::current_exception());
+        }
+    }
 
   private:
     // The design's own: components and objects are the engine's parts as much as its facade's

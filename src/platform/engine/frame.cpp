@@ -249,7 +249,7 @@ template <class Step>
 
 void Engine::run_frame_steps() {
     const auto step = [this](Component& component) {
-        guarded(component, "on_update", [&component] { component.on_update(); });
+        guarded_in_frame(component, "on_update", [&component] { component.on_update(); });
     };
     updatables_.walking = true;
     if (updatables_.holes_piled_up()) {
@@ -422,7 +422,7 @@ void Engine::run_gui_pass() {
 void Engine::draw_gui() {
     services_.gui.begin_pass();
     walk(gui_components_.entries, gui_components_.entries.size(), [this](Component& component) {
-        guarded(component, "on_gui", [&] { component.on_gui(services_.gui); });
+        guarded_in_frame(component, "on_gui", [&] { component.on_gui(services_.gui); });
     });
     services_.gui.end_pass();
 }
