@@ -144,7 +144,8 @@ void build_scene(Engine& engine, int count) {
 void run_operation(Engine& engine) {
     const std::uint8_t op = next_byte() % 20;
     if (std::getenv("SORTIE_FUZZ_TRACE") != nullptr) {
-        std::fprintf(stderr, "%*sop %d\n", g_run.depth * 2, "", op);
+        std::fprintf(stderr, "%*sop %d (objects %zu, in frame %d)\n", g_run.depth * 2, "", op,
+                     g_run.objects.size(), engine.in_frame());
     }
     static const char* const kKeys[] = {"a", "b", "c"};
     switch (op) {
@@ -166,7 +167,13 @@ void run_operation(Engine& engine) {
             break;
         case 3:
             if (SceneObject* object = pick_object()) {
-                object->set_parent(next_byte() % 3 ? pick_object() : nullptr, next_byte() % 2);
+                SceneObject* parent = next_byte() % 3 ? pick_object() : nullptr;
+                if (std::getenv("SORTIE_FUZZ_TRACE") != nullptr) {
+                    std::fprintf(stderr, "%*sset_parent %s under %s\n", g_run.depth * 2, "",
+                                 object->path().c_str(),
+                                 parent != nullptr ? parent->path().c_str() : "-");
+                }
+                object->set_parent(parent, next_byte() % 2);
             }
             break;
         case 4:
@@ -321,6 +328,15 @@ void check_world(const Engine& engine) {
         }
         const bool should_run = probe->enabled() && probe->object().active_in_hierarchy();
         if (probe->is_active_and_enabled() != should_run) {
+            if (std::getenv("SORTIE_FUZZ_TRACE") != nullptr) {
+                engine.for_each_object(true, [](SceneObject& object) {
+                    std::fprintf(stderr, "  %s self %d in %d id %u\n", object.path().c_str(),
+                                 object.active_self(), object.active_in_hierarchy(),
+                                 object.id().index);
+                    return true;
+                });
+                std::fprintf(stderr, "  failing one id %u\n", probe->object().id().index);
+            }
             std::fprintf(stderr, "%s: enabled %d, active %d, live %d\n",
                          probe->object().path().c_str(), probe->enabled(),
                          probe->object().active_in_hierarchy(), probe->is_active_and_enabled());

@@ -357,7 +357,9 @@ void Engine::set_object_active(SceneObject& object, bool active) {
     object.active_self_ = active;
     ++hierarchy_changes_;
     const bool now_in_hierarchy = object.active_in_hierarchy();
-    if (was_in_hierarchy == now_in_hierarchy || lifecycle_held()) {
+    // While a walk shows or hides a tree, the flags run ahead of the components it has not
+    // reached yet, so the subtree is brought in line whatever the flags said before.
+    if ((was_in_hierarchy == now_in_hierarchy && hierarchy_walks_ == 0) || lifecycle_held()) {
         return;
     }
     if (now_in_hierarchy) {
@@ -396,6 +398,11 @@ bool Engine::in_hierarchy_now(WalkPlace& place, const WalkPlace* above) const {
 }
 
 void Engine::enter_hierarchy(SceneObject& root) {
+    ++hierarchy_walks_;
+    const struct WalkEnds {
+        int& walks;
+        ~WalkEnds() { --walks; }
+    } walk_ends{hierarchy_walks_};
     // Without recursion, so a deep chain cannot overflow the stack. A component's on_enable may
     // hide its object again: the rest of that object and its subtree then stay as they are.
     const auto open = [this](SceneObject& object, const WalkPlace* above) {
@@ -429,6 +436,11 @@ void Engine::enter_hierarchy(SceneObject& root) {
 }
 
 void Engine::leave_hierarchy(SceneObject& root) {
+    ++hierarchy_walks_;
+    const struct WalkEnds {
+        int& walks;
+        ~WalkEnds() { --walks; }
+    } walk_ends{hierarchy_walks_};
     // Every child is visited, hidden ones too: one hidden from inside this walk (by an on_disable
     // above it) still has live components. A component's on_disable may show its object again:
     // the rest of that object and its subtree then stay live.
@@ -496,7 +508,9 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
         object.transform().set_position_and_rotation(world_position, world_rotation);
     }
     const bool now_in_hierarchy = object.active_in_hierarchy();
-    if (was_in_hierarchy != now_in_hierarchy && !lifecycle_held()) {
+    // As in set_object_active: an object moved out of a tree being shown or hidden has not been
+    // reached by that walk.
+    if ((was_in_hierarchy != now_in_hierarchy || hierarchy_walks_ > 0) && !lifecycle_held()) {
         if (now_in_hierarchy) {
             enter_hierarchy(object);
         } else {

@@ -370,6 +370,8 @@ class Engine final : private FaultSink {
     int moments_running_ = 0;
     /// Subtrees being destroyed right now, nested.
     int destroying_ = 0;
+    /// Walks showing or hiding a tree right now, nested.
+    int hierarchy_walks_ = 0;
     /// Counts every show, hide, move and destroy, so a walk knows when what it asked may be stale.
     std::uint64_t hierarchy_changes_ = 1;
     /// What creating an object during teardown hands back: destroyed, in no world.

@@ -34,6 +34,7 @@ bool has_line(const std::vector<std::string>& lines, std::string_view part) {
 /// Runs what the test gives it at one of its moments.
 struct Hook : Component {
     static constexpr std::string_view kTypeName = "Hook";
+    std::function<void(Hook&)> at_enable;
     std::function<void(Hook&)> at_start;
     std::function<void(Hook&)> at_update;
     std::function<void(Hook&)> at_disable;
@@ -46,6 +47,7 @@ struct Hook : Component {
     }
 
   protected:
+    void on_enable() override { run(at_enable); }
     void on_start() override { run(at_start); }
     void on_update() override { run(at_update); }
     void on_disable() override { run(at_disable); }
@@ -482,6 +484,19 @@ TEST_F(AdversarialTest, AChildHiddenFromItsParentsOnDisableGoesDormant) {
     parent.set_active(true);
     child.object().set_active(true);
     EXPECT_TRUE(child.is_active_and_enabled());
+}
+
+// Moved out of a tree while the tree is being shown, from the on_enable of a component in it, an
+// object the walk had not reached yet still gets its components switched on.
+TEST_F(AdversarialTest, AnObjectMovedOutOfATreeBeingShownStillStarts) {
+    SceneObject& parent = engine().create_object("Parent");
+    parent.set_active(false);
+    Hook& first = engine().create_object("First", &parent).add_component<Hook>();
+    Hook& moved = engine().create_object("Moved", &parent).add_component<Hook>();
+    first.at_enable = [&moved](Hook&) { moved.object().set_parent(nullptr); };
+    parent.set_active(true);
+    EXPECT_EQ(moved.object().parent(), nullptr);
+    EXPECT_TRUE(moved.is_active_and_enabled());
 }
 
 TEST_F(AdversarialTest, KeepingADestroyedChildKeepsNothing) {
