@@ -4,8 +4,11 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/field_json.hpp"
@@ -330,31 +333,62 @@ std::string to_string(const ContentError& error) {
     return text + error.message;
 }
 
+namespace {
+
+/// The file's text parsed; null, with the reason given to `loader`, when there is none.
+std::shared_ptr<const Json> read_scene_document(const std::filesystem::path& file,
+                                                SceneFileLoader& loader) {
+    std::optional<std::string> text;
+    try {
+        text = storage::read_file(file, kMaxSceneFileBytes);
+    } catch (const storage::FileTooLarge&) {
+        loader.report("", "",
+                      "the file is larger than the " + std::to_string(kMaxSceneFileBytes >> 20) +
+                          " MiB a scene file may hold; it is not read");
+        return nullptr;
+    }
+    if (!text) {
+        loader.report("", "", "the file does not exist");
+        return nullptr;
+    }
+    std::string parse_error;
+    std::optional<Json> document = storage::parse_json(*text, &parse_error);
+    if (!document) {
+        loader.report("", "", "invalid JSON: " + parse_error);
+        return nullptr;
+    }
+    return std::make_shared<const Json>(std::move(*document));
+}
+
+/// What tells a changed file from the one parsed before.
+struct FileStamp {
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return FileStamp{written, size};
+}
+
+}  // namespace
+
 std::vector<ContentError> load_scene_file(Engine& engine, const std::filesystem::path& file,
                                           const ComponentRegistry& registry) {
     SceneFileLoader loader(engine, file.generic_string(), registry);
     try {
-        std::optional<std::string> text;
-        try {
-            text = storage::read_file(file, kMaxSceneFileBytes);
-        } catch (const storage::FileTooLarge&) {
-            loader.report("", "",
-                          "the file is larger than the " +
-                              std::to_string(kMaxSceneFileBytes >> 20) +
-                              " MiB a scene file may hold; it is not read");
-            return loader.take_errors();
-        }
-        if (!text) {
-            loader.report("", "", "the file does not exist");
-            return loader.take_errors();
-        }
-        std::string parse_error;
-        const std::optional<Json> document = storage::parse_json(*text, &parse_error);
-        if (!document) {
-            loader.report("", "", "invalid JSON: " + parse_error);
-            return loader.take_errors();
-        }
-        return loader.load(*document);
+        const std::shared_ptr<const Json> document = read_scene_document(file, loader);
+        return document ? loader.load(*document) : loader.take_errors();
     } catch (const std::exception& e) {
         loader.report("", "", std::string("cannot be loaded: ") + e.what());
         return loader.take_errors();
@@ -375,8 +409,40 @@ bool is_valid_scene_name(std::string_view name) {
     return true;
 }
 
+/// The gameplay scene alone is loaded once a level; reading and parsing it each time was half of
+/// a headless campaign's work.
+struct SceneFileSource::ParsedFiles {
+    struct Parsed {
+        FileStamp stamp;
+        std::shared_ptr<const Json> document;
+    };
+    std::map<std::string, Parsed, std::less<>> by_name;
+
+    /// The document parsed before, unless the file has changed (or cannot be looked at) since.
+    std::shared_ptr<const Json> find(std::string_view name, const std::optional<FileStamp>& stamp) {
+        const auto kept = by_name.find(name);
+        if (kept == by_name.end()) {
+            return nullptr;
+        }
+        if (!stamp || kept->second.stamp != *stamp) {
+            by_name.erase(kept);
+            return nullptr;
+        }
+        return kept->second.document;
+    }
+
+    void keep(std::string_view name, const std::optional<FileStamp>& stamp,
+              std::shared_ptr<const Json> document) {
+        if (stamp && document) {
+            by_name.insert_or_assign(std::string(name), Parsed{*stamp, std::move(document)});
+        }
+    }
+};
+
 SceneFileSource::SceneFileSource(std::filesystem::path directory, ComponentRegistry registry)
-    : directory_(std::move(directory)), registry_(std::move(registry)) {}
+    : directory_(std::move(directory)),
+      registry_(std::move(registry)),
+      parsed_(std::make_shared<ParsedFiles>()) {}
 
 std::filesystem::path SceneFileSource::file_of(std::string_view name) const {
     return directory_ / (std::string(name) + ".json");
@@ -399,7 +465,23 @@ void SceneFileSource::build(Engine& engine, std::string_view name) const {
                               "\" cannot be loaded: a scene name is a plain file name");
         return;
     }
-    for (const ContentError& error : load_scene_file(engine, file_of(name), registry_)) {
+    const std::filesystem::path file = file_of(name);
+    SceneFileLoader loader(engine, file.generic_string(), registry_);
+    std::vector<ContentError> errors;
+    try {
+        // Stamped before the read: a file rewritten meanwhile is read again next time.
+        const std::optional<FileStamp> stamp = stamp_of(file);
+        std::shared_ptr<const Json> document = parsed_->find(name, stamp);
+        if (!document) {
+            document = read_scene_document(file, loader);
+            parsed_->keep(name, stamp, document);
+        }
+        errors = document ? loader.load(*document) : loader.take_errors();
+    } catch (const std::exception& e) {
+        loader.report("", "", std::string("cannot be loaded: ") + e.what());
+        errors = loader.take_errors();
+    }
+    for (const ContentError& error : errors) {
         engine.logger().error(to_string(error));
     }
 }

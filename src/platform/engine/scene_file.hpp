@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,8 @@ std::vector<ContentError> load_scene_file(Engine& engine, const std::filesystem:
 /// name never reaches outside the scene directory.
 [[nodiscard]] bool is_valid_scene_name(std::string_view name);
 
-/// Scenes from `<directory>/<SceneName>.json`.
+/// Scenes from `<directory>/<SceneName>.json`. Each file is parsed once and kept, and parsed again
+/// only when it has changed on disk since.
 class SceneFileSource : public SceneSource {
   public:
     SceneFileSource(std::filesystem::path directory, ComponentRegistry registry);
@@ -59,8 +61,11 @@ class SceneFileSource : public SceneSource {
   private:
     [[nodiscard]] std::filesystem::path file_of(std::string_view name) const;
 
+    struct ParsedFiles;
+
     std::filesystem::path directory_;
     ComponentRegistry registry_;
+    std::shared_ptr<ParsedFiles> parsed_;
 };
 
 }  // namespace sortie::engine

@@ -383,6 +383,37 @@ TEST_F(SceneFileSourceTest, LoadsScenesFromItsDirectoryOnly) {
                             ": Title: Txt: unknown component type");
 }
 
+// A scene is parsed once, but a file changed on disk since must never be built from the old text.
+TEST_F(SceneFileSourceTest, BuildsFromTheParsedFileUntilTheFileChanges) {
+    const std::filesystem::path scenes = dir_ / "scenes";
+    std::filesystem::create_directory(scenes);
+    const auto write_menu = [&](const std::string& text) {
+        std::ofstream(scenes / "Menu.json", std::ios::trunc) << text;
+    };
+    const auto load_menu = [&] {
+        engine().load_scene("Menu");
+        engine().step();
+    };
+    write_menu(R"({"objects": [{"name": "Title", "children": [{"name": "Line"}]}]})");
+    engine().scenes().set_source(std::make_shared<SceneFileSource>(scenes, registry_));
+
+    load_menu();
+    load_menu();
+    EXPECT_NE(engine().find("Title/Line"), nullptr);
+
+    write_menu(R"({"objects": [{"name": "Heading"}, {"name": "Footer"}]})");
+    load_menu();
+    EXPECT_EQ(engine().find("Title"), nullptr);
+    EXPECT_NE(engine().find("Footer"), nullptr);
+
+    write_menu(R"({"objects": [)");
+    load_menu();
+    EXPECT_EQ(engine().find("Footer"), nullptr);
+    const auto lines = log_lines();
+    ASSERT_THAT(lines, SizeIs(1));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("Menu.json: invalid JSON"));
+}
+
 TEST(ComponentRegistry, KnowsTheEngineComponents) {
     ComponentRegistry registry;
     register_engine_components(registry);
