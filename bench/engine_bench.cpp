@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <queue>
 #include <vector>
 
 #include "hand_written_world.hpp"
@@ -68,8 +69,10 @@ using namespace sortie::engine;
 using sortie::bench::Base;
 using sortie::bench::HandEntity;
 using sortie::bench::Host;
+using sortie::bench::LaterTimerFirst;
 using sortie::bench::PlainTimer;
 using sortie::bench::Spinner;
+using sortie::bench::SpinnerValue;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -89,8 +92,9 @@ std::size_t rest_bytes() {
 }
 constexpr std::size_t kListBytes = sizeof(void*);
 
-/// Blocks that put the hand-written objects as far apart in memory as the engine puts its
-/// components: an object's own record before each, and the rest of a component's size after.
+/// Context only, never a claim: blocks that put the hand-written objects as far apart in memory
+/// as the engine once put its components, an object's own record before each and the rest of a
+/// component's size after.
 struct Spacing {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
 
@@ -101,9 +105,8 @@ struct Spacing {
     }
 };
 
-/// A hand-written entity that keeps as many bytes as the engine's object and component do, in as
-/// many allocations: a record with the engine's bytes per object, then the behaviour, made and
-/// freed together.
+/// Context only: a hand-written entity that keeps as many bytes as the engine's object and
+/// component do, in an extra allocation the engine never makes.
 struct SpacedEntity {
     std::unique_ptr<std::byte[]> record;
     HandEntity entity;
@@ -116,7 +119,16 @@ struct SpacedEntity {
     }
 };
 
-std::vector<std::unique_ptr<Base>> build_hand_written(int n, Spacing& spacing) {
+std::vector<std::unique_ptr<Base>> build_plain(int n) {
+    std::vector<std::unique_ptr<Base>> objects;
+    objects.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        objects.push_back(sortie::bench::make_hand_spinner());
+    }
+    return objects;
+}
+
+std::vector<std::unique_ptr<Base>> build_spaced(int n, Spacing& spacing) {
     std::vector<std::unique_ptr<Base>> objects;
     objects.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -127,6 +139,16 @@ std::vector<std::unique_ptr<Base>> build_hand_written(int n, Spacing& spacing) {
     return objects;
 }
 
+void step_all(benchmark::State& state, const std::vector<std::unique_ptr<Base>>& objects) {
+    for (auto _ : state) {
+        for (const auto& object : objects) {
+            object->update(kFrame);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(objects.size()));
+}
+
 void build_spinners(Engine& engine, int n) {
     for (int i = 0; i < n; ++i) {
         engine.create_object("Spinner").add_component<Spinner>();
@@ -134,20 +156,32 @@ void build_spinners(Engine& engine, int n) {
     engine.step();  // first runs behind us
 }
 
-// The baseline the frame is measured against.
-void BM_HandWrittenLoop(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Spacing spacing;
-    const auto objects = build_hand_written(n, spacing);
+// The frame's baseline: what a competent programmer writes for a world of behaviours, a plain
+// list of objects made one after another and stepped through a virtual call.
+void BM_PlainObjectLoop(benchmark::State& state) {
+    step_all(state, build_plain(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_PlainObjectLoop)->Apply(sizes);
+
+// The limit: the movers as values in one array, no virtual call.
+void BM_ValueArrayLoop(benchmark::State& state) {
+    std::vector<SpinnerValue> movers(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        for (const auto& object : objects) {
-            object->update(kFrame);
+        for (SpinnerValue& mover : movers) {
+            mover.update(kFrame);
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_HandWrittenLoop)->Apply(sizes);
+BENCHMARK(BM_ValueArrayLoop)->Apply(sizes);
+
+// Context only: the plain list with each object spaced by the engine's bytes.
+void BM_SpacedObjectLoop(benchmark::State& state) {
+    Spacing spacing;
+    step_all(state, build_spaced(static_cast<int>(state.range(0)), spacing));
+}
+BENCHMARK(BM_SpacedObjectLoop)->Apply(sizes);
 
 void BM_EngineFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -249,20 +283,17 @@ void hand_written_churn(benchmark::State& state, Make make) {
     state.SetItemsProcessed(state.iterations() * churn);
 }
 
-// The baseline the churn goal is measured against: nothing but a name and the behaviour per
-// object.
-void BM_HandWrittenChurn(benchmark::State& state) {
+// The churn's baseline: nothing but a name and the behaviour per object.
+void BM_PlainChurn(benchmark::State& state) {
     hand_written_churn(state, [] { return make_hand_entity(); });
 }
-BENCHMARK(BM_HandWrittenChurn)->Apply(sizes);
+BENCHMARK(BM_PlainChurn)->Apply(sizes);
 
-// The same churn keeping the engine's bytes per object, as the loop's baseline does: set beside
-// the one above, it tells what churn itself costs from what the engine's bigger objects cost once
-// they outgrow the processor's caches.
-void BM_HandWrittenChurnWithEngineBytes(benchmark::State& state) {
+// Context only: the same churn with an extra allocation of the engine's bytes per object.
+void BM_SpacedChurn(benchmark::State& state) {
     hand_written_churn(state, [] { return SpacedEntity::make(); });
 }
-BENCHMARK(BM_HandWrittenChurnWithEngineBytes)->Apply(sizes);
+BENCHMARK(BM_SpacedChurn)->Apply(sizes);
 
 void BM_EngineChurn(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -294,6 +325,11 @@ void BM_EngineChurn(benchmark::State& state) {
     Engine::reset();
 }
 BENCHMARK(BM_EngineChurn)->Apply(sizes);
+
+double allocations_per(std::size_t allocations, benchmark::State& state, std::size_t n) {
+    return static_cast<double>(allocations) /
+           static_cast<double>(state.iterations() * static_cast<std::int64_t>(n));
+}
 
 // n timers set and fired within one frame.
 void BM_PlainTimerFires(benchmark::State& state) {
@@ -337,24 +373,23 @@ void BM_DelayedCallFires(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(fired);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    state.counters["allocations_per_call"] =
-        benchmark::Counter(static_cast<double>(allocations) /
-                           static_cast<double>(state.iterations() * static_cast<std::int64_t>(n)));
+    state.counters["allocations_per_call"] = allocations_per(allocations, state, n);
     Engine::reset();
 }
 BENCHMARK(BM_DelayedCallFires)->Apply(sizes);
 
-// n timers far from due: what waiting costs a frame.
-void BM_PlainTimersWaiting(benchmark::State& state) {
+// n timers that each fire every frame and stay set.
+void BM_PlainRepeatingTimers(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     int fired = 0;
-    std::vector<PlainTimer> timers(n, PlainTimer{1e9, [&fired] { ++fired; }});
     double now = 0.0;
+    std::vector<PlainTimer> timers(n, PlainTimer{kFrame, kFrame, [&fired] { ++fired; }});
     for (auto _ : state) {
         now += kFrame;
         for (PlainTimer& timer : timers) {
             if (timer.due <= now) {
                 timer.call();
+                timer.due += timer.interval;
             }
         }
         benchmark::ClobberMemory();
@@ -362,7 +397,52 @@ void BM_PlainTimersWaiting(benchmark::State& state) {
     benchmark::DoNotOptimize(fired);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK(BM_PlainTimersWaiting)->Apply(sizes);
+BENCHMARK(BM_PlainRepeatingTimers)->Apply(sizes);
+
+void BM_RepeatingCallFires(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Engine& engine = Engine::reset();
+    Host& host = engine.create_object("Host").add_component<Host>();
+    int fired = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        host.schedule_repeating("tick", 0.0, 0.0, [&fired] { ++fired; });  // once a frame
+    }
+    engine.step();
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+        engine.step();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    state.counters["allocations_per_call"] = allocations_per(allocations, state, n);
+    Engine::reset();
+}
+BENCHMARK(BM_RepeatingCallFires)->Apply(sizes);
+
+// n timers far from due in a binary heap: a frame looks at the soonest only.
+void BM_HeapTimersWaiting(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    int fired = 0;
+    std::priority_queue<PlainTimer, std::vector<PlainTimer>, LaterTimerFirst> timers;
+    for (std::size_t i = 0; i < n; ++i) {
+        timers.push({1e9 + static_cast<double>(i), 0.0, [&fired] { ++fired; }});
+    }
+    double now = 0.0;
+    for (auto _ : state) {
+        now += kFrame;
+        while (!timers.empty() && timers.top().due <= now) {
+            timers.top().call();
+            timers.pop();
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(fired);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_HeapTimersWaiting)->Apply(sizes);
 
 void BM_DelayedCallsWaiting(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

@@ -29,10 +29,29 @@ struct HandEntity {
     std::unique_ptr<Base> behaviour;
 };
 
-/// A timer as a hand-written game keeps one: when it is due and what it does.
+/// The same mover kept by value in a contiguous array and stepped without a virtual call: the
+/// limit a frame over movers can reach, not what a game with many kinds of object can write.
+struct SpinnerValue {
+    float angle = 0.0f;
+    float speed = 90.0f;
+
+    void update(float dt) {
+        angle += speed * dt;
+        angle = angle >= 360.0f ? angle - 360.0f : angle;
+    }
+};
+
+/// A timer as a hand-written game keeps one: when it is due, how often it repeats (0 for once)
+/// and what it does.
 struct PlainTimer {
     double due = 0.0;
+    double interval = 0.0;
     std::function<void()> call;
+};
+
+/// Orders a binary heap of timers with the soonest on top.
+struct LaterTimerFirst {
+    bool operator()(const PlainTimer& a, const PlainTimer& b) const { return a.due > b.due; }
 };
 
 }  // namespace sortie::bench

@@ -149,7 +149,9 @@ void BM_LevelStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStartUp)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-void BM_LevelFrame(benchmark::State& state) {
+// The level's own bookkeeping with nobody on the field: no enemies, nobody walking, the clock
+// pinned. Context for BM_LevelFrameInFight, which plays the real level.
+void BM_EmptyLevelFrame(benchmark::State& state) {
     const sortie::testing::TempDir dir;
     engine::Engine& world = fresh_engine(dir);
     const auto level = static_cast<std::int32_t>(state.range(0));
@@ -169,6 +171,6 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(world.object_count());
     engine::Engine::reset();
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyLevelFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

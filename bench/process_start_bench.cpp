@@ -1,6 +1,7 @@
 // The sortie command started as a whole process, beside /bin/true: what start-up costs over the
 // least a process can do (dynamic loading, static set-up, argument parsing, and for `state` the
-// save file, its digest and the preference file).
+// save file, its digest and the preference file). Wall time is what counts (the parent only waits),
+// so each repetition is a few dozen starts, not the thousands processor time would ask for.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr int kStarts = 40;
 
 /// Runs `args` to the end with its output thrown away; true when it exited with status 0.
 bool run(const std::vector<std::string>& args) {
@@ -56,12 +59,18 @@ void measure(benchmark::State& state, const std::vector<std::string>& args) {
 void BM_ProcessStart_bin_true(benchmark::State& state) {
     measure(state, {"/bin/true"});
 }
-BENCHMARK(BM_ProcessStart_bin_true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessStart_bin_true)
+    ->UseRealTime()
+    ->Iterations(kStarts)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessStart_sortie_version(benchmark::State& state) {
     measure(state, {SORTIE_PROGRAM, "--version"});
 }
-BENCHMARK(BM_ProcessStart_sortie_version)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessStart_sortie_version)
+    ->UseRealTime()
+    ->Iterations(kStarts)
+    ->Unit(benchmark::kMicrosecond);
 
 // `state` on a data directory a short run left behind: the save verified, the preferences read.
 void BM_ProcessStart_sortie_state(benchmark::State& state) {
@@ -73,6 +82,9 @@ void BM_ProcessStart_sortie_state(benchmark::State& state) {
     }
     measure(state, {SORTIE_PROGRAM, "state", "--data-dir", data});
 }
-BENCHMARK(BM_ProcessStart_sortie_state)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessStart_sortie_state)
+    ->UseRealTime()
+    ->Iterations(kStarts)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The game's save beside the least a durable file replacement can do: the same bytes written to a
-// temporary file, flushed, renamed over the old one and the directory flushed. Both wait on the
-// disk, so the ratio says what the record's JSON, digest and checks add.
+// temporary file, flushed, renamed over the old one and the directory flushed. On the disk both
+// wait on its flush, which hides most of what the record's JSON, digest and checks add; in a file
+// system in memory (/dev/shm) the flush is free and the code's own cost shows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,6 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using sortie::core::SaveData;
 using sortie::core::SaveLoad;
+using sortie::testing::TempDir;
+
+constexpr const char* kInMemory = "/dev/shm";
+
+/// A scratch directory on the disk (the system's temporary directory) or in /dev/shm.
+std::unique_ptr<TempDir> scratch(bool in_memory) {
+    return in_memory ? std::make_unique<TempDir>(kInMemory, "sortie-bench")
+                     : std::make_unique<TempDir>();
+}
 
 /// The engine set up to save into `dir`, with the record the save benchmarks write.
 void prepare_save(const fs::path& dir) {
@@ -77,23 +87,24 @@ std::string plain_read(const fs::path& path, std::size_t size) {
     return bytes;
 }
 
-void BM_SaveProgress(benchmark::State& state) {
-    const sortie::testing::TempDir dir;
-    prepare_save(dir.path());
+void BM_SaveProgress(benchmark::State& state, bool in_memory) {
+    const auto dir = scratch(in_memory);
+    prepare_save(dir->path());
     for (auto _ : state) {
         SaveLoad::SaveProgress();
     }
-    if (!fs::exists(dir / sortie::core::kSaveFileName)) {
+    if (!fs::exists(*dir / sortie::core::kSaveFileName)) {
         state.SkipWithError("nothing was saved");
     }
     sortie::engine::Engine::reset();
 }
-BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveProgress, disk, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveProgress, tmpfs, true)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainAtomicWriteOfTheSaveBytes(benchmark::State& state) {
-    const sortie::testing::TempDir dir;
-    const std::string bytes = save_bytes(dir.path());
-    const fs::path path = dir / "plain.json";
+void BM_PlainAtomicWriteOfTheSaveBytes(benchmark::State& state, bool in_memory) {
+    const auto dir = scratch(in_memory);
+    const std::string bytes = save_bytes(dir->path());
+    const fs::path path = *dir / "plain.json";
     if (bytes.empty()) {
         state.SkipWithError("the game wrote no save to copy");
     }
@@ -105,7 +116,8 @@ void BM_PlainAtomicWriteOfTheSaveBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_PlainAtomicWriteOfTheSaveBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainAtomicWriteOfTheSaveBytes, disk, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainAtomicWriteOfTheSaveBytes, tmpfs, true)->Unit(benchmark::kMicrosecond);
 
 // Beside BM_SaveProgressThenLoadProgress: the same replacement, then the bytes read back.
 void BM_PlainAtomicWriteThenReadOfTheSaveBytes(benchmark::State& state) {

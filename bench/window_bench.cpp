@@ -1,10 +1,13 @@
-// Frames of level 20 in the window's offscreen mode: the real scenes, the software renderer, the
-// world, the HUD and the sound mixer, one frame per iteration. The 99th percentile of the frames'
-// wall time is reported beside the mean, since a player feels the slow frames.
+// Frames of level 20 in the window: the real scenes, the world, the HUD and the sound mixer, one
+// frame per iteration, presented two ways: to a real X11 window (the X server named by $DISPLAY;
+// scripts/bench.sh starts Xvfb when there is none) and offscreen (SDL's dummy video driver with
+// the software renderer, which presents nothing). The 99th percentile of the frames' wall time is
+// reported beside the mean, since a player feels the slow frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -41,7 +44,13 @@ void start_when_briefed(engine::Engine& game, Client& window) {
     window.give(click);
 }
 
-void BM_WindowFrameLevel20(benchmark::State& state) {
+enum class Presentation { offscreen, x11_window };
+
+void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
+    if (presentation == Presentation::x11_window && std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no X display ($DISPLAY); scripts/bench.sh starts Xvfb");
+        return;
+    }
     const sortie::testing::TempDir dir;
     engine::Engine& game = engine::Engine::reset();
     game.logger().enable_memory(false);
@@ -52,7 +61,8 @@ void BM_WindowFrameLevel20(benchmark::State& state) {
     sortie::core::GameManager::Instance().CurrentLevel = 20;
 
     sortie::client::ClientOptions options;
-    options.offscreen = true;
+    options.offscreen = presentation == Presentation::offscreen;
+    options.sound = false;  // no sound device on a benchmark machine; the mixer still runs
     options.first_scene = "GamePlay";
     Client window(game, std::move(options));
     // Into the fight: the level start, the briefing, the first waves on their way.
@@ -93,6 +103,11 @@ void BM_WindowFrameLevel20(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(game.object_count());
     engine::Engine::reset();
 }
-BENCHMARK(BM_WindowFrameLevel20)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowFrameLevel20, x11_window, Presentation::x11_window)
+    ->Iterations(1800)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowFrameLevel20, offscreen, Presentation::offscreen)
+    ->Iterations(1800)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Turns one benchmark run into bench/RESULTS.md and bench/results.json.
+"""Turns one benchmark run into bench/RESULTS.md and bench/results.json, and the figures block of
+README.md.
 
-Each figure is set beside its baseline from the same run; the ratio (figure over baseline, lower
-is better) is the claim, absolute times are context. Pairs come from bench/baselines.json:
-{"figure regex": "baseline name with \\1 groups"}, or a list of such names for a figure measured
-against more than one baseline (a row for each). Figures with no baseline are listed on their
-own. With --compare OLD.json it prints each ratio beside the old one and marks those that got
-worse by more than 20 % (exit status 1 when any did).
+Every benchmark ran its repetitions interleaved at random with all the others, so a figure and its
+baseline saw the same machine. A pair's ratio (figure over baseline, lower is better) is taken per
+repetition: the k-th run of the figure over the k-th run of the baseline; the report gives the
+median of those ratios and their range, beside the goal. Pairs come from bench/baselines.json:
+"pairs" (figure regex, baseline with \\1 groups, an optional goal, "context" for a row that is
+not a claim), "limits_ms" (figures with no baseline and a most-allowed time) and "renamed" (names
+an earlier run used, for --compare). With --compare OLD.json it prints each ratio beside the old
+one and marks those that got worse by more than 20 % against the same baseline (exit status 1
+when any did).
 """
 import argparse
 import datetime
@@ -14,6 +18,7 @@ import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -26,6 +31,11 @@ STANDARD_KEYS = {
     "error_occurred", "error_message",
 }
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+README_BEGIN = "<!-- benchmark figures: written by scripts/bench_report.py -->"
+README_END = "<!-- end of benchmark figures -->"
+# Sections this script writes; any other "## " section already in RESULTS.md is kept at the end.
+GENERATED = ("Claims", "Context", "Figures without a baseline", "Counters", "Campaign",
+             "Soak (scripts/soak.sh)")
 
 
 def first_line(command):
@@ -36,7 +46,7 @@ def first_line(command):
         return "unknown"
 
 
-def machine(compiler):
+def machine(compiler, load_during):
     model = "unknown"
     try:
         with open("/proc/cpuinfo", encoding="utf-8") as cpuinfo:
@@ -52,72 +62,85 @@ def machine(compiler):
         load = "unknown"
     return {"cpu": model, "cores": os.cpu_count(), "kernel": platform.release(),
             "compiler": first_line([compiler, "--version"]) if compiler else "unknown",
-            "load_average": load,
+            "load_average": load, "load_average_at_start": load_during or "unknown",
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "commit": first_line(["git", "rev-parse", "--short", "HEAD"])}
 
 
 def load_runs(paths):
-    """Every benchmark's median real time in nanoseconds (its single run when it was not
-    repeated), its repetition count and its counters, by name."""
+    """By name: every repetition's real time in nanoseconds (by repetition index), the median
+    repetition's counters, or the error a run stopped with."""
     runs = {}
-    spread = {}  # coefficient of variation of the real time over the repetitions
     for path in paths:
         with open(path, encoding="utf-8") as handle:
             data = json.load(handle)
         for run in data.get("benchmarks", []):
-            if run.get("error_occurred"):
-                runs[run.get("run_name", run["name"])] = {"error": run.get("error_message", "")}
-                continue
             name = run.get("run_name", run["name"])
-            aggregate = run.get("aggregate_name")
-            if aggregate == "cv":
-                spread[name] = run["real_time"]
+            entry = runs.setdefault(name, {"reps": {}, "counters": {}})
+            if run.get("error_occurred"):
+                entry["error"] = run.get("error_message", "")
                 continue
-            if aggregate not in (None, "median"):
-                continue
-            if aggregate is None and name in runs:
-                continue  # a single repetition; the median, when there is one, wins
             counters = {key: value for key, value in run.items()
                         if key not in STANDARD_KEYS and isinstance(value, (int, float))}
-            runs[name] = {"ns": run["real_time"] * UNIT_NS[run.get("time_unit", "ns")],
-                          "repetitions": run.get("repetitions", 1), "counters": counters}
-    for name, cv in spread.items():
-        if "ns" in runs.get(name, {}):
-            runs[name]["cv"] = cv
+            aggregate = run.get("aggregate_name")
+            if run.get("run_type") == "aggregate":
+                if aggregate == "median":
+                    entry["counters"] = counters
+                continue
+            ns = run["real_time"] * UNIT_NS[run.get("time_unit", "ns")]
+            entry["reps"][run.get("repetition_index", len(entry["reps"]))] = ns
+            if not entry["counters"]:
+                entry["counters"] = counters
+    for entry in runs.values():
+        times = [entry["reps"][k] for k in sorted(entry["reps"])]
+        entry["ns"] = statistics.median(times) if times else None
+        entry["min_ns"] = min(times) if times else None
+        entry["max_ns"] = max(times) if times else None
     return runs
 
 
+def ratio_spread(run, base):
+    """The per-repetition ratios' median, minimum and maximum."""
+    common = sorted(set(run["reps"]) & set(base["reps"]))
+    ratios = [run["reps"][k] / base["reps"][k] for k in common if base["reps"][k] > 0]
+    if not ratios:
+        return None, None, None, 0
+    return statistics.median(ratios), min(ratios), max(ratios), len(ratios)
+
+
 def pair(runs, rules):
-    """One row per figure and baseline (a rule may name several baselines, each its own row); a
+    """A row per figure and matching pair rule; a figure with none gets a row of its own, and a
     benchmark that only serves as some figure's baseline gets no row of its own."""
-    baselines_of = {}
-    for name in runs:
-        for pattern, templates in rules.items():
-            match = re.fullmatch(pattern, name)
+    rows = []
+    baselines = set()
+    paired = set()
+    for name in sorted(runs):
+        for rule in rules.get("pairs", []):
+            match = re.fullmatch(rule["figure"], name)
             if not match:
                 continue
-            if isinstance(templates, str):
-                templates = [templates]
-            found = [match.expand(t) for t in templates if match.expand(t) != name]
-            if found:
-                baselines_of[name] = found
-                break
-    baselines = {b for found in baselines_of.values() for b in found}
-    figures = []
+            baseline = match.expand(rule["baseline"])
+            baselines.add(baseline)
+            paired.add(name)
+            run, base = runs[name], runs.get(baseline, {"reps": {}})
+            ratio, low, high, count = ratio_spread(run, base)
+            rows.append({"figure": name, "ns": run.get("ns"), "baseline": baseline,
+                         "baseline_ns": base.get("ns"), "ratio": ratio, "ratio_min": low,
+                         "ratio_max": high, "pairs": count, "goal": rule.get("goal"),
+                         "context": bool(rule.get("context")), "what": rule.get("what", ""),
+                         "counters": run.get("counters", {}),
+                         "error": run.get("error") or base.get("error")})
     for name in sorted(runs):
-        if name in baselines and name not in baselines_of:
+        if name in paired or name in baselines:
             continue
         run = runs[name]
-        for baseline in baselines_of.get(name, [None]):
-            base = runs.get(baseline, {}) if baseline else {}
-            value, base_value = run.get("ns"), base.get("ns")
-            figures.append({"figure": name, "ns": value, "baseline": baseline,
-                            "baseline_ns": base_value,
-                            "ratio": value / base_value if value and base_value else None,
-                            "spread": max(run.get("cv", 0.0), base.get("cv", 0.0)),
-                            "counters": run.get("counters", {}), "error": run.get("error")})
-    return figures
+        limit = next((ms for pattern, ms in rules.get("limits_ms", {}).items()
+                      if re.fullmatch(pattern, name)), None)
+        rows.append({"figure": name, "ns": run.get("ns"), "min_ns": run.get("min_ns"),
+                     "max_ns": run.get("max_ns"), "baseline": None, "ratio": None,
+                     "limit_ms": limit, "counters": run.get("counters", {}),
+                     "error": run.get("error")})
+    return rows
 
 
 def fmt_ns(ns):
@@ -133,62 +156,182 @@ def fmt_counter(value):
     return f"{value:,.0f}" if abs(value) >= 100 else f"{value:.3g}"
 
 
-def write_markdown(path, figures, extra, host, repetitions):
+def fmt_ratio(row):
+    if row["ratio"] is None:
+        return "–", "–"
+    return f"{row['ratio']:.2f}×", f"{row['ratio_min']:.2f}–{row['ratio_max']:.2f}×"
+
+
+def verdict(row):
+    if row.get("error"):
+        return "failed"
+    if row.get("goal") is not None:
+        if row["ratio"] is None:
+            return "–"
+        return "met" if row["ratio"] <= row["goal"] else "**not met**"
+    if row.get("limit_ms") is not None and row.get("ns") is not None:
+        return "met" if row["ns"] <= row["limit_ms"] * 1e6 else "**not met**"
+    return ""
+
+
+def claim_table(rows):
+    lines = ["| figure | baseline | ratio | ratio range | goal | | figure time | baseline time |",
+             "|---|---|---|---|---|---|---|---|"]
+    for r in rows:
+        if r["error"]:
+            lines.append(f"| {r['figure']} | {r['baseline']} | failed: {r['error']} | | | | | |")
+            continue
+        ratio, spread = fmt_ratio(r)
+        goal = f"≤ {r['goal']:g}×" if r.get("goal") is not None else "–"
+        lines.append(f"| {r['figure']} | {r['baseline']} | {ratio} | {spread} | {goal} | "
+                     f"{verdict(r)} | {fmt_ns(r['ns'])} | {fmt_ns(r['baseline_ns'])} |")
+    return lines
+
+
+def previous_sections(path):
+    """The hand-written "## " sections of an earlier RESULTS.md, in order."""
+    try:
+        with open(path, encoding="utf-8") as handle:
+            text = handle.read()
+    except OSError:
+        return []
+    kept = []
+    for part in re.split(r"\n(?=## )", text)[1:]:
+        title, _, body = part.partition("\n")
+        title = title[3:].strip()
+        if title not in GENERATED:
+            kept.append((title, body.strip("\n")))
+    return kept
+
+
+def write_markdown(path, rows, extra, host, repetitions):
+    claims = [r for r in rows if r["baseline"] and not r.get("context")]
+    context = [r for r in rows if r["baseline"] and r.get("context")]
+    solo = [r for r in rows if not r["baseline"]]
     lines = ["# Benchmark results", "",
              f"One run of `scripts/bench.sh` ({host['date']}, commit {host['commit']}): "
              f"{host['cpu']}, {host['cores']} logical cores, kernel {host['kernel']}, "
              f"{host['compiler']}.", "",
-             f"Each figure is the median of {repetitions} repetitions, beside its baseline measured "
-             "in the same run; the ratio is figure over baseline, lower is better. The ratios are "
-             "the claims; absolute times are context only.", "",
-             f"The machine was shared with other builds during the run (load average "
-             f"{host['load_average']} at the end on {host['cores']} cores), so absolute times, and "
-             "most of all those that wait on the disk's flush, are noisier than on a quiet "
-             "machine.", "",
-             "The spread is the larger coefficient of variation of the two over the repetitions; "
-             "where it is large (the pairs that wait on the disk's flush above all) the ratio of "
-             "this run says little on its own.", "",
-             "| figure | value | baseline | baseline value | ratio | spread |",
-             "|---|---|---|---|---|---|"]
-    for f in figures:
-        if f["error"] is not None:
-            lines.append(f"| {f['figure']} | failed: {f['error']} | | | | |")
+             f"**The machine was shared and busy**: other developers' builds and tests ran "
+             f"throughout (load average {host['load_average_at_start']} when the run began and "
+             f"{host['load_average']} at its end, on {host['cores']} cores). Absolute times are "
+             "therefore context only, and noisy. The claims are ratios of pairs run interleaved: "
+             f"each benchmark ran {repetitions} repetitions, shuffled at random among every other "
+             "benchmark's (`--benchmark_enable_random_interleaving`), so a figure and its baseline "
+             "met the same load. A ratio is figure over baseline, lower is better; it is the "
+             "median of the per-repetition ratios (the k-th repetition of the figure over the "
+             "k-th of the baseline), and the range is their minimum to maximum.", "",
+             "Baselines are what a competent programmer would write for the same work. Rows "
+             "under Context are there to explain, never as claims.", "",
+             "## Claims", ""]
+    lines += claim_table(claims)
+    lines += ["", "## Context", "", "| figure | baseline | what the baseline is | ratio | "
+              "ratio range |", "|---|---|---|---|---|"]
+    for r in context:
+        ratio, spread = fmt_ratio(r)
+        lines.append(f"| {r['figure']} | {r['baseline']} | {r['what']} | {ratio} | {spread} |")
+    lines += ["", "## Figures without a baseline", "",
+              "| figure | median | range | goal | |", "|---|---|---|---|---|"]
+    for r in solo:
+        if r["error"]:
+            lines.append(f"| {r['figure']} | failed: {r['error']} | | | |")
             continue
-        ratio = f"{f['ratio']:.2f}×" if f["ratio"] is not None else "–"
-        spread = f"{f['spread']:.0%}" if f.get("spread") else "–"
-        lines.append(f"| {f['figure']} | {fmt_ns(f['ns'])} | {f['baseline'] or '–'} | "
-                     f"{fmt_ns(f['baseline_ns'])} | {ratio} | {spread} |")
-    counted = [f for i, f in enumerate(figures)
-               if f["counters"] and (i == 0 or figures[i - 1]["figure"] != f["figure"])]
+        goal = f"under {r['limit_ms']:g} ms" if r.get("limit_ms") is not None else "–"
+        lines.append(f"| {r['figure']} | {fmt_ns(r['ns'])} | {fmt_ns(r['min_ns'])} to "
+                     f"{fmt_ns(r['max_ns'])} | {goal} | {verdict(r)} |")
+    counted = {}
+    for r in rows:
+        if r["counters"] and not r["error"]:
+            counted.setdefault(r["figure"], r["counters"])
     if counted:
-        lines += ["", "Counters the benchmarks report (median repetition):", "",
-                  "| figure | counters |", "|---|---|"]
-        for f in counted:
+        lines += ["", "## Counters", "", "What the benchmarks report beside their time (median "
+                  "repetition).", "", "| figure | counters |", "|---|---|"]
+        for name, counters in counted.items():
             text = ", ".join(f"{key} {fmt_counter(value)}"
-                             for key, value in sorted(f["counters"].items()))
-            lines.append(f"| {f['figure']} | {text} |")
+                             for key, value in sorted(counters.items()))
+            lines.append(f"| {name} | {text} |")
     for title, body in extra:
         lines += ["", f"## {title}", "", body.rstrip()]
     with open(path, "w", encoding="utf-8") as handle:
         handle.write("\n".join(lines) + "\n")
 
 
-def compare(figures, old_figures):
-    old = {(f["figure"], f.get("baseline")): f for f in old_figures}
+def readme_block(rows, host, campaign_lines):
+    lines = [README_BEGIN, "",
+             f"From the last full run ({host['date']}, commit {host['commit']}, on a shared and "
+             "busy machine; each ratio is the median of per-repetition ratios of interleaved "
+             "runs, with its range; lower is better). The same figures, with their context, are in "
+             "`bench/RESULTS.md`.", ""]
+    lines += claim_table([r for r in rows if r["baseline"] and not r.get("context")])
+    limited = [r for r in rows if r.get("limit_ms") is not None and not r["error"]]
+    if limited:
+        lines += ["", "| figure | median | range | goal | |", "|---|---|---|---|---|"]
+        for r in limited:
+            lines.append(f"| {r['figure']} | {fmt_ns(r['ns'])} | {fmt_ns(r['min_ns'])} to "
+                         f"{fmt_ns(r['max_ns'])} | under {r['limit_ms']:g} ms | {verdict(r)} |")
+    if campaign_lines:
+        lines += [""] + campaign_lines
+    lines += ["", README_END]
+    return "\n".join(lines)
+
+
+def update_readme(path, block):
+    with open(path, encoding="utf-8") as handle:
+        text = handle.read()
+    start, end = text.find(README_BEGIN), text.find(README_END)
+    if start < 0 or end < start:
+        print(f"{path} has no benchmark figures block; left as it was", file=sys.stderr)
+        return
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(text[:start] + block + text[end + len(README_END):])
+
+
+def rename(name, renamed):
+    for pattern, template in renamed.items():
+        match = re.fullmatch(pattern, name or "")
+        if match:
+            return match.expand(template)
+    return name
+
+
+def compare(rows, old_rows, renamed):
+    """Each new ratio beside the old one against the same baseline (older names mapped through
+    `renamed`); figures without a baseline are set beside their old time, as context, since two
+    runs are never interleaved."""
+    old = {}
+    for r in old_rows:
+        key = (rename(r["figure"], renamed), rename(r.get("baseline"), renamed))
+        old[key] = r
+    by_figure = {}
+    for (figure, baseline), r in old.items():
+        by_figure.setdefault(figure, []).append((baseline, r))
     worse = 0
-    print(f"{'figure':60} {'old':>8} {'new':>8}")
-    for f in figures:
-        before = old.get((f["figure"], f.get("baseline")), {}).get("ratio")
-        now = f["ratio"]
-        if now is None:
+    print(f"{'figure (against baseline)':88} {'old':>8} {'new':>8}")
+    for r in rows:
+        if r["ratio"] is None and r["baseline"]:
             continue
-        mark = ""
-        if before and now > before * WORSE_BY:
-            mark = "  WORSE by more than 20 %"
-            worse += 1
-        old_text = f"{before:8.2f}" if before else f"{'–':>8}"
-        against = f" (against {f['baseline']})" if f.get("baseline") else ""
-        print(f"{f['figure'] + against:60} {old_text} {now:8.2f}{mark}")
+        label = r["figure"] + (f" (against {r['baseline']})" if r["baseline"] else "")
+        if not r["baseline"]:
+            before = old.get((r["figure"], None), {}).get("ns")
+            if before and r["ns"]:
+                print(f"{label:88} {fmt_ns(before):>8} {fmt_ns(r['ns']):>8}  time, "
+                      f"new/old {r['ns'] / before:.2f}×")
+            continue
+        same = old.get((r["figure"], r["baseline"]))
+        if same and same.get("ratio"):
+            mark = ""
+            if r["ratio"] > same["ratio"] * WORSE_BY:
+                mark = "  WORSE by more than 20 %"
+                worse += 1
+            print(f"{label:88} {same['ratio']:8.2f} {r['ratio']:8.2f}{mark}")
+            continue
+        others = [(b, o) for b, o in by_figure.get(r["figure"], []) if b and o.get("ratio")]
+        if others:
+            for baseline, o in others:
+                print(f"{label:88} {o['ratio']:8.2f} {r['ratio']:8.2f}  baseline changed: the "
+                      f"old ratio was against {baseline}")
+        else:
+            print(f"{label:88} {'–':>8} {r['ratio']:8.2f}  new pair")
     return worse
 
 
@@ -198,34 +341,46 @@ def main():
     parser.add_argument("--rules", required=True, help="bench/baselines.json")
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--json", required=True)
+    parser.add_argument("--readme", help="README.md whose benchmark figures block is rewritten")
     parser.add_argument("--section", action="append", default=[],
                         help="TITLE=FILE: a Markdown section appended from FILE")
+    parser.add_argument("--readme-lines", help="a file of lines added to the README block")
     parser.add_argument("--compare", help="a previous run's results.json")
     parser.add_argument("--compiler", help="the compiler the build used")
+    parser.add_argument("--load-at-start", help="the load average when the run began")
     parser.add_argument("--repetitions", type=int, default=1)
     args = parser.parse_args()
 
-    # Read before anything is written: the old file may be the one this run replaces.
-    old_figures = None
+    # Read before anything is written: the old files may be the ones this run replaces.
+    old_rows = None
     if args.compare:
         with open(args.compare, encoding="utf-8") as handle:
-            old_figures = json.load(handle).get("figures", [])
+            old_rows = json.load(handle).get("figures", [])
+    kept = previous_sections(args.markdown)
     with open(args.rules, encoding="utf-8") as handle:
         rules = json.load(handle)
-    figures = pair(load_runs(args.runs), rules)
+    rows = pair(load_runs(args.runs), rules)
     extra = []
     for section in args.section:
         title, _, path = section.partition("=")
         if os.path.exists(path):
             with open(path, encoding="utf-8") as handle:
                 extra.append((title, handle.read()))
-    host = machine(args.compiler)
-    write_markdown(args.markdown, figures, extra, host, args.repetitions)
+    extra += kept
+    host = machine(args.compiler, args.load_at_start)
+    write_markdown(args.markdown, rows, extra, host, args.repetitions)
     with open(args.json, "w", encoding="utf-8") as handle:
-        json.dump({"machine": host, "figures": figures}, handle, indent=2)
+        json.dump({"machine": host, "repetitions": args.repetitions, "figures": rows}, handle,
+                  indent=2)
+    if args.readme:
+        campaign_lines = []
+        if args.readme_lines and os.path.exists(args.readme_lines):
+            with open(args.readme_lines, encoding="utf-8") as handle:
+                campaign_lines = handle.read().rstrip("\n").split("\n")
+        update_readme(args.readme, readme_block(rows, host, campaign_lines))
     print(f"Wrote {args.markdown} and {args.json}", file=sys.stderr)
-    if old_figures is not None:
-        return 1 if compare(figures, old_figures) else 0
+    if old_rows is not None:
+        return 1 if compare(rows, old_rows, rules.get("renamed", {})) else 0
     return 0
 
 

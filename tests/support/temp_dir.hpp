@@ -10,6 +10,8 @@ namespace sortie::testing {
 class TempDir {
   public:
     explicit TempDir(std::string_view prefix = "sortie-test");
+    /// Under `parent` instead (a file system in memory, say).
+    TempDir(const std::filesystem::path& parent, std::string_view prefix);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
