@@ -51,6 +51,9 @@ void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
         state.SkipWithError("no X display ($DISPLAY); scripts/bench.sh starts Xvfb");
         return;
     }
+    // The swap is not held to the display's refresh: the figure is the frame's work and its
+    // presentation, not the wait for the next refresh (SDL reads its hints from the environment).
+    setenv("SDL_RENDER_VSYNC", "0", 1);
     const sortie::testing::TempDir dir;
     engine::Engine& game = engine::Engine::reset();
     game.logger().enable_memory(false);

@@ -10,7 +10,7 @@ packages=(
     libspdlog-dev libfmt-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core zlib1g-dev
-    clang dpkg-dev
+    clang dpkg-dev xvfb
 )
 case "${1:-}" in
     --fuzz) packages+=(libclang-rt-14-dev) ;;
