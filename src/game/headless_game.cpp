@@ -6,6 +6,7 @@
 #include "game/data_files.hpp"
 #include "game/game_components.hpp"
 #include "platform/ads/sdk.hpp"
+#include "platform/engine/audio.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/storage/data_dir.hpp"
 
@@ -53,6 +54,9 @@ void HeadlessGame::step() {
     // next one: the run must not depend on how the threads happen to be scheduled.
     ads::Sdk::current().settle();
     engine_.step();
+    // Nobody hears a headless game: the sounds a frame started are done with once it ends, as the
+    // window's mixer is done with them, instead of piling up for the whole session.
+    engine_.audio().clear_plays();
     relay_log();
 }
 

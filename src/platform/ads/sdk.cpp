@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -96,7 +97,9 @@ struct SdkCore : std::enable_shared_from_this<SdkCore> {
     std::optional<bool> first_adapter_consent;
     bool second_adapter_non_behavioural = false;
     int initialize_calls = 0;
-    std::vector<RequestRecord> requests;
+    /// The latest loads, oldest first; a long session asks for thousands.
+    std::deque<RequestRecord> requests;
+    std::uint64_t requests_made = 0;
     std::map<std::string, int, std::less<>> loads_by_unit;
     std::map<std::string, int, std::less<>> shows_by_unit;
     std::map<std::uint64_t, std::weak_ptr<AdObjectState>> banners;
@@ -195,6 +198,10 @@ struct SdkCore : std::enable_shared_from_this<SdkCore> {
             {state->format, state->unit_id, request,
              state->format == Format::banner ? std::optional<AdSize>(state->size) : std::nullopt,
              state->serial});
+        ++requests_made;
+        if (requests.size() > Sdk::kKeptRequests) {
+            requests.pop_front();
+        }
         if (state->destroyed) {
             return;
         }
@@ -205,7 +212,7 @@ struct SdkCore : std::enable_shared_from_this<SdkCore> {
         const bool filled =
             attempt >= unit.failure_streak && (unit.fill_rate >= 1.0 || uniform() < unit.fill_rate);
         const std::string response =
-            "Response ID: " + std::to_string(requests.size()) + ", unit: " + state->unit_id;
+            "Response ID: " + std::to_string(requests_made) + ", unit: " + state->unit_id;
         post(load_time(), [weak_core = weak_from_this(), weak_state = std::weak_ptr(state),
                            load_serial, filled, response] {
             const auto core = weak_core.lock();
@@ -451,7 +458,7 @@ int Sdk::initialize_calls() const {
 
 std::vector<RequestRecord> Sdk::requests() const {
     const std::lock_guard lock(core_->mutex);
-    return core_->requests;
+    return {core_->requests.begin(), core_->requests.end()};
 }
 
 std::vector<BannerSnapshot> Sdk::banners() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,7 +86,9 @@ class Sdk {
     [[nodiscard]] std::optional<bool> first_adapter_consent() const;
     [[nodiscard]] bool second_adapter_non_behavioural() const;
     [[nodiscard]] int initialize_calls() const;
+    /// The latest kKeptRequests loads asked for, oldest first.
     [[nodiscard]] std::vector<RequestRecord> requests() const;
+    static constexpr std::size_t kKeptRequests = 64;
     [[nodiscard]] std::vector<BannerSnapshot> banners() const;
     [[nodiscard]] std::optional<OverlaySnapshot> overlay() const;
 

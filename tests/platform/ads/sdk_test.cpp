@@ -74,6 +74,30 @@ TEST_F(SdkTest, EventsComeFromTheSdkThreadAndFollowTheFailureStreak) {
     EXPECT_EQ(sdk.requests()[0].format, Format::interstitial);
 }
 
+// A long session asks for thousands of loads: only the latest are kept, while every response still
+// gets its own number.
+TEST_F(SdkTest, KeepsTheLatestRequestsAndNumbersEveryResponse) {
+    SdkProfile profile;
+    profile.units["unit/a"] = UnitProfile{0.0, 0, 0};
+    Sdk sdk(profile);
+    InterstitialAd ad(sdk, "unit/a");
+    std::string last_response;
+    ad.OnAdFailedToLoad([&last_response](const AdErrorEventArgs& args) {
+        last_response = args.error.response_info;
+    });
+    const int loads = static_cast<int>(Sdk::kKeptRequests) + 36;
+    for (int load = 0; load < loads; ++load) {
+        ad.LoadAd(AdRequest::Builder().AddExtra("n", std::to_string(load)).Build());
+        sdk.settle();
+    }
+
+    const std::vector<RequestRecord> kept = sdk.requests();
+    ASSERT_EQ(kept.size(), Sdk::kKeptRequests);
+    EXPECT_EQ(kept.front().request.extra("n"), "36");
+    EXPECT_EQ(kept.back().request.extra("n"), std::to_string(loads - 1));
+    EXPECT_EQ(last_response, "Response ID: " + std::to_string(loads) + ", unit: unit/a");
+}
+
 TEST_F(SdkTest, TheLoadedMarkChangesOnlyWhenTheDispatchedEventRuns) {
     Sdk sdk;
     std::mutex mutex;
