@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
         --before) before=(--before "$(realpath "$2")"); shift 2 ;;
         --filter) filter="$2"; shift 2 ;;
         --repetitions) repetitions="$2"; shift 2 ;;
-        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "bench.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
     esac
 done
