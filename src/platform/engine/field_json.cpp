@@ -225,12 +225,16 @@ class JsonReader : public FieldsIgnoringAll {
     /// top).
     static void read_object(const Json& object, std::string path, const ReferenceCodec& codec,
                             std::vector<FieldError>& errors,
-                            const std::function<void(Fields&)>& describe) {
+                            const std::function<void(Fields&)>& describe,
+                            std::initializer_list<std::string_view> ignored = {}) {
         if (!object.is_object()) {
             errors.push_back({path, "expected an object of fields, got " + kind_of(object)});
             return;
         }
         JsonReader reader(&object, nullptr, std::move(path), codec, errors);
+        for (const std::string_view name : ignored) {
+            reader.seen_.emplace(name);
+        }
         describe(reader);
         reader.report_unknown_members();
     }
@@ -564,9 +568,9 @@ storage::Json write_fields(Component& component, const ReferenceCodec& codec) {
 }
 
 void read_fields(Component& component, const storage::Json& json, const ReferenceCodec& codec,
-                 std::vector<FieldError>& errors) {
-    JsonReader::read_object(json, "", codec, errors,
-                            [&](Fields& fields) { component.describe(fields); });
+                 std::vector<FieldError>& errors, std::initializer_list<std::string_view> ignored) {
+    JsonReader::read_object(
+        json, "", codec, errors, [&](Fields& fields) { component.describe(fields); }, ignored);
 }
 
 void copy_fields(Component& from, Component& to,

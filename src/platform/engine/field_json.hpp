@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/component.hpp"
@@ -29,9 +31,11 @@ struct FieldError {
 /// Every designer-set field of the component as a JSON object, in describe() order.
 storage::Json write_fields(Component& component, const ReferenceCodec& codec);
 /// Sets the fields `json` names; fields it leaves out keep their values. Unknown members, wrong
-/// types and unresolved references are reported and skipped.
+/// types and unresolved references are reported and skipped. Members named in `ignored` (a scene
+/// file's "type" beside the fields) are neither read nor reported.
 void read_fields(Component& component, const storage::Json& json, const ReferenceCodec& codec,
-                 std::vector<FieldError>& errors);
+                 std::vector<FieldError>& errors,
+                 std::initializer_list<std::string_view> ignored = {});
 
 /// Copies the designer-set fields of `from` onto `to` (same type). References are passed through
 /// the maps, so a copied tree's references to itself point at the copy.

@@ -82,7 +82,9 @@ std::optional<ReferenceText> parse_reference(const Json& json, std::string& erro
 struct PendingComponent {
     Component* component;
     std::string object_path;
-    Json fields;
+    /// The component's entry in the document, read in place: its members beside "type" and
+    /// "enabled" are the fields.
+    const Json* entry;
 };
 
 /// One load of one file: creates everything first, then reads fields, so references may point
@@ -213,20 +215,14 @@ class SceneFileLoader {
                 continue;
             }
             Component& component = registry_.add_to(object, type_name);
-            Json fields = Json::object();
-            for (const auto& [key, value] : entry.items()) {
-                if (key == "type") {
-                    continue;
-                }
-                if (key != "enabled") {
-                    fields[key] = value;
-                } else if (value.is_boolean()) {
-                    component.set_enabled(value.get<bool>());
+            if (const auto enabled = entry.find("enabled"); enabled != entry.end()) {
+                if (enabled->is_boolean()) {
+                    component.set_enabled(enabled->get<bool>());
                 } else {
                     report(path, type_name + ".enabled", "expected a bool");
                 }
             }
-            pending_.push_back({&component, path, std::move(fields)});
+            pending_.push_back({&component, path, &entry});
         }
     }
 
@@ -236,7 +232,8 @@ class SceneFileLoader {
             const std::string type_name(pending.component->type_name());
             std::vector<FieldError> field_errors;
             try {
-                read_fields(*pending.component, pending.fields, codec, field_errors);
+                read_fields(*pending.component, *pending.entry, codec, field_errors,
+                            {"type", "enabled"});
             } catch (const std::exception& e) {
                 report(pending.object_path, type_name,
                        std::string("its fields could not be read: ") + e.what());
