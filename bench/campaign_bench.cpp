@@ -65,7 +65,6 @@ void BM_CampaignLevels1To19(benchmark::State& state) {
     const double cpu = sortie::app::cpu_seconds() - cpu_start;
     state.counters["game_s_per_cpu_s"] = cpu > 0.0 ? game_seconds / cpu : 0.0;
     state.counters["game_seconds"] = game_seconds / static_cast<double>(state.iterations());
-    state.counters["peak_rss_MiB"] = static_cast<double>(sortie::app::peak_resident_kib()) / 1024.0;
     state.counters["attempts"] = static_cast<double>(attempts);
     state.counters["levels_won"] = static_cast<double>(won);
 }

@@ -91,6 +91,8 @@ def load_runs(paths):
             entry["reps"][run.get("repetition_index", len(entry["reps"]))] = ns
             if not entry["counters"]:
                 entry["counters"] = counters
+    # Aggregates of a whole family (a complexity fit) have no runs of their own.
+    runs = {name: entry for name, entry in runs.items() if entry["reps"] or "error" in entry}
     for entry in runs.values():
         times = [entry["reps"][k] for k in sorted(entry["reps"])]
         entry["ns"] = statistics.median(times) if times else None
