@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 struct Options {
     std::optional<fs::path> data_dir;
     bool json = false;
+    game::LogOutput log;
 };
 
 /// Writes a failure that ends the command as an error line on `err` and, when `log_file` can be
@@ -45,7 +47,6 @@ void report_failure(std::string_view message, std::ostream& err,
         return;
     }
     try {
-        storage::create_private_file(*log_file);
         engine::Logger logger;
         logger.enable_memory(false);
         logger.open_file(*log_file);
@@ -91,7 +92,7 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
     bool session_started = false;
     try {
         const game::EngineRun run;
-        const storage::SessionLock lock = game::set_up_engine(run.engine(), data_dir);
+        const storage::SessionLock lock = game::set_up_engine(run.engine(), data_dir, options.log);
         const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
         frontend::InitializeGame();
         const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
@@ -133,14 +134,20 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         [](const std::string& value) {
             return value.empty() ? std::string("the directory must not be empty") : std::string();
         },
-        "DIR");
+        "");
+    bool verbose = false;
     const auto add_data_dir_option = [&](CLI::App& command) {
         data_dir_options.push_back(
             command
                 .add_option("--data-dir", data_dir_flag,
-                            "Where the game keeps its save file, preferences and log")
+                            "Where the game keeps its save file, preferences and log (default: "
+                            "$SORTIE_DATA_DIR, else $XDG_DATA_HOME/sortie, else "
+                            "~/.local/share/sortie)")
                 ->type_name("DIR")
                 ->check(not_empty));
+        command.add_flag("--verbose", verbose,
+                         "Show the game's information lines on a terminal too (warnings and "
+                         "errors always show; the log file keeps everything)");
         // Every command answers --version, not only the bare program.
         command.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     };
@@ -179,6 +186,11 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
                     [](const CLI::Option* option) { return option->count() > 0; })) {
         options.data_dir = fs::path(data_dir_flag);
     }
+    // Standard output carries only what the command is for; the game's lines go to standard
+    // error, and a person at a terminal sees only the ones that need attention.
+    const bool err_is_terminal = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    options.log = game::LogOutput{
+        &err, verbose || !err_is_terminal ? engine::LogLevel::info : engine::LogLevel::warning};
 
     try {
         if (state->parsed()) {
@@ -197,7 +209,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
             storage::ensure_private_dir(data_dir);
             autoplay_options.data_dir = data_dir;
-            autoplay_options.progress = isatty(STDERR_FILENO) == 1;
+            autoplay_options.progress = err_is_terminal;
+            autoplay_options.log = options.log;
             return run_autoplay(autoplay_options, out, err);
         }
         std::vector<std::string> window_args;
@@ -220,7 +233,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (const int status = start_up(options, out, err); status != 0) {
             return status;
         }
-        return run_without_display(storage::resolve_data_dir(options.data_dir), out, err);
+        return run_without_display(storage::resolve_data_dir(options.data_dir), options.log, out,
+                                   err);
     } catch (const std::exception& error) {
         // No usable data directory, so no log to write to.
         report_failure(error.what(), err, std::nullopt);

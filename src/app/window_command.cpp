@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -121,7 +122,8 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
     const fs::path data = storage::resolve_data_dir(flags.data_dir);
     storage::ensure_private_dir(data);
     const game::EngineRun run;
-    const storage::SessionLock lock = game::set_up_engine(run.engine(), data);
+    const storage::SessionLock lock =
+        game::set_up_engine(run.engine(), data, game::LogOutput{&std::cerr});
     run.engine().scenes().set_source(std::move(scenes));
 
     client::Client window(run.engine(), std::move(options));
