@@ -161,7 +161,14 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
 
     std::string check_dir;
     CLI::App* check = app.add_subcommand(
-        "check", "Check the scene files: unknown names, broken references and designer gaps");
+        "check",
+        "Check the scene files: unknown names and broken references, per-level data the rules "
+        "will trip over, and every level played by the bot to a verdict");
+    check->footer(
+        "The checks run the scenes in a scratch data directory made under $TMPDIR (else /tmp) and "
+        "removed at the end; a player's save and preferences are never touched. The report goes "
+        "to standard output; with --data-dir it is also added to that directory's sortie.log, and "
+        "without it no data directory is written.");
     check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)");
     add_data_dir_option(*check);
 
@@ -198,7 +205,7 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         }
         if (check->parsed()) {
             return run_check(check_dir.empty() ? game::default_scene_dir() : fs::path(check_dir),
-                             storage::resolve_data_dir(options.data_dir), out, err);
+                             options.data_dir, out, err);
         }
         if (autoplay->parsed()) {
             AutoplayOptions autoplay_options;
