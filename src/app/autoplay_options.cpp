@@ -8,18 +8,6 @@
 #include "game/content_dir.hpp"
 
 namespace sortie::app {
-namespace {
-
-std::optional<std::int32_t> level_number(std::string_view text) {
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 void AutoplayFlags::add_to(CLI::App& command) {
     command
@@ -55,22 +43,20 @@ void AutoplayFlags::add_to(CLI::App& command) {
 }
 
 std::optional<std::string> AutoplayFlags::apply(AutoplayOptions& options) const {
-    const std::string_view text = levels_;
-    const auto dash = text.find('-');
-    const auto first = level_number(text.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : level_number(text.substr(dash + 1));
-    if (!first || !last || *last < *first) {
+    const auto range = parse_level_range(levels_);
+    if (!range) {
         return "--levels takes A-B with 1 <= A <= B (or a single level), not \"" + levels_ + "\"";
     }
+    const auto [first, last] = *range;
     options.scene_dir =
         scene_dir_.empty() ? game::default_scene_dir() : std::filesystem::path(scene_dir_);
-    if (const auto shipped = shipped_level_count(options.scene_dir); shipped && *last > *shipped) {
+    if (const auto shipped = shipped_level_count(options.scene_dir); shipped && last > *shipped) {
         return "--levels " + levels_ + " goes beyond the levels of " +
                (options.scene_dir / "GamePlay.json").string() + ", which has levels 1-" +
                std::to_string(*shipped);
     }
-    options.first_level = *first;
-    options.last_level = *last;
+    options.first_level = first;
+    options.last_level = last;
     options.seed = seed_;
     options.skill = skill_;
     options.rounds = rounds_;

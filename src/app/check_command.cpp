@@ -13,6 +13,7 @@
 
 #include "app/check_levels.hpp"
 #include "app/check_play.hpp"
+#include "app/scratch_dir.hpp"
 #include "core/game_manager.hpp"
 #include "frontend/scenes.hpp"
 #include "game/engine_setup.hpp"
@@ -34,30 +35,6 @@ constexpr std::string_view kGameplayScene = "GamePlay";
 constexpr std::int32_t kLevelsToTry = 20;
 /// Enough for every component's first run and the first repeating calls.
 constexpr int kDryRunFrames = 3;
-
-/// A scratch data directory for the dry runs, so checking never touches a player's save.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "sortie-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch directory under " +
-                                     fs::temp_directory_path().string());
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 /// The handlers a component names, and the argument each takes.
 class HandlerList : public engine::FieldsIgnoringAll {
@@ -291,7 +268,7 @@ int run_check(const fs::path& scene_dir, const std::optional<fs::path>& data_dir
     std::sort(files.begin(), files.end());
 
     const engine::ComponentRegistry registry = game::game_component_registry();
-    const ScratchDir scratch;
+    const ScratchDir scratch("sortie-check");
     std::size_t content_errors = 0;
     std::size_t design_errors = 0;
     std::size_t error_lines = 0;

@@ -12,6 +12,7 @@
 
 #include "app/autoplay_command.hpp"
 #include "app/autoplay_options.hpp"
+#include "app/balance_command.hpp"
 #include "app/check_command.hpp"
 #include "app/state_command.hpp"
 #include "app/window_launch.hpp"
@@ -178,6 +179,11 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
     autoplay_flags.add_to(*autoplay);
     add_data_dir_option(*autoplay);
 
+    BalanceFlags balance_flags;
+    CLI::App* balance = add_balance_command(app, balance_flags);
+    // The sweep plays in a scratch directory: it takes no data directory.
+    balance->set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
+
     // The window's flags are its program's own: every word after "play" goes to it unread.
     CLI::App* play = app.add_subcommand("play", "Play the game in a window (sortie play --help)");
     play->prefix_command();
@@ -219,6 +225,9 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             autoplay_options.progress = err_is_terminal;
             autoplay_options.log = options.log;
             return run_autoplay(autoplay_options, out, err);
+        }
+        if (balance->parsed()) {
+            return run_balance(*balance, balance_flags, out, err, err_is_terminal);
         }
         std::vector<std::string> window_args;
         if (options.data_dir) {

@@ -1,6 +1,7 @@
 #include "app/scene_levels.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 
 #include "platform/storage/json.hpp"
@@ -29,7 +30,26 @@ const storage::Json* find_component(const storage::Json& object, std::string_vie
     return nullptr;
 }
 
+std::optional<std::int32_t> level_number(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
+
+std::optional<std::pair<std::int32_t, std::int32_t>> parse_level_range(std::string_view text) {
+    const auto dash = text.find('-');
+    const auto first = level_number(text.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : level_number(text.substr(dash + 1));
+    if (!first || !last || *last < *first) {
+        return std::nullopt;
+    }
+    return std::pair{*first, *last};
+}
 
 std::optional<std::int32_t> shipped_level_count(const std::filesystem::path& scene_dir) {
     std::ifstream in(scene_dir / "GamePlay.json", std::ios::binary);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/command.hpp"
-#include "app/content_dir.hpp"
+#include "game/content_dir.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -68,7 +68,7 @@ class CheckDesignTest : public ::testing::TestWithParam<Mistake> {
 TEST_P(CheckDesignTest, ABrokenCopyOfTheShippedScenesFailsSayingWhatIsWrong) {
     const Mistake& mistake = GetParam();
     const fs::path scenes = temp_ / "scenes";
-    fs::copy(default_scene_dir(), scenes);
+    fs::copy(game::default_scene_dir(), scenes);
     const fs::path file = scenes / (std::string(mistake.scene) + ".json");
     nlohmann::json scene = nlohmann::json::parse(std::ifstream(file));
     mistake.make(scene);
