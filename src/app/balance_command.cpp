@@ -268,9 +268,12 @@ CLI::App* add_balance_command(CLI::App& app, BalanceFlags& flags) {
 
     CLI::App* merge = balance->add_subcommand(
         "merge", "Join the --json files of several shards into one table (and --json, --plot)");
-    merge->add_option("FILE", flags.merge_files, "The --json files of the shards")
-        ->type_name("FILE...")
+    merge->add_option("FILE", flags.merge_files, "The --json files of the shards, each once")
+        ->type_name("")
         ->required();
+    merge->footer(
+        "Each play must come from one file only: a seed found twice means a shard was given "
+        "twice, and nothing is merged.");
     merge->add_option("--json", flags.merge_json, "Write the joined plays to FILE")
         ->type_name("FILE");
     merge

@@ -123,8 +123,14 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-    CLI::App app{"Sortie, a single-player mission game. With no command it sets up the session.",
+    CLI::App app{"Sortie, a single-player mission game. With no command it opens the window when a "
+                 "display is named ($DISPLAY, $WAYLAND_DISPLAY); otherwise it reports the save "
+                 "file's start-up and lets the bot play levels 1 to 3 headless.",
                  "sortie"};
+    app.footer(
+        "Standard output carries only what a command reports; the game's log lines go to "
+        "standard error and to sortie.log in the data directory. Exit status: 0 on success, 1 on "
+        "failure, 2 on bad usage. 'sortie COMMAND --help' tells more.");
     app.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     app.require_subcommand(0, 1);
 
@@ -170,7 +176,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         "removed at the end; a player's save and preferences are never touched. The report goes "
         "to standard output; with --data-dir it is also added to that directory's sortie.log, and "
         "without it no data directory is written.");
-    check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)");
+    check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)")
+        ->type_name("");
     add_data_dir_option(*check);
 
     AutoplayFlags autoplay_flags;
