@@ -444,9 +444,11 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
         if (attempt_ < plan_.attempts_per_level) {
             leave_by("Canvas/LevelFailed/Retry");
         } else {
-            fall_short("level " + std::to_string(target_level_) + " was lost " +
-                       std::to_string(attempt_) + " times" +
-                       (last_round() ? "" : ", which ended round " + std::to_string(round_)));
+            // In an earlier round three losses end that round only; the run goes on.
+            if (last_round()) {
+                fall_short("level " + std::to_string(target_level_) + " was lost " +
+                           std::to_string(attempt_) + " times");
+            }
             returning_to_menu_ = true;
             leave_by("Canvas/LevelFailed/Menu");
         }

@@ -202,7 +202,8 @@ TEST_F(AutoplayTest, RoundsGetAColumn) {
     EXPECT_THAT(run.out, HasSubstr("\n2      1      "));
     const CommandRun json = sortie(
         {"autoplay", "--levels", "1", "--rounds", "2", "--json", "--data-dir", data_dir("json")});
-    for (const nlohmann::json& level : nlohmann::json::parse(json.out)["levels"]) {
+    const nlohmann::json summary = nlohmann::json::parse(json.out);
+    for (const nlohmann::json& level : summary["levels"]) {
         EXPECT_TRUE(level.contains("round")) << level.dump();
     }
 }
