@@ -140,8 +140,8 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     double game_seconds = 0.0;
     std::string not_saved;
     {
-        game::HeadlessGame game(game::HeadlessSettings{options.data_dir, options.scene_dir,
-                                                       options.seed, options.log});
+        game::HeadlessGame game(
+            game::HeadlessSettings{options.data_dir, options.scene_dir, options.seed, options.log});
         game.boot("SplashScreen");
         for (std::uint64_t frame = 0; !bot.finished() && frame < kFrameLimit; ++frame) {
             game.step();

@@ -12,9 +12,9 @@
 
 #include "app/balance_plot.hpp"
 #include "app/balance_sweep.hpp"
-#include "game/content_dir.hpp"
 #include "app/scene_levels.hpp"
 #include "app/scratch_dir.hpp"
+#include "game/content_dir.hpp"
 #include "platform/storage/files.hpp"
 
 namespace sortie::app {

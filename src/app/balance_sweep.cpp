@@ -15,9 +15,9 @@
 #include <system_error>
 
 #include "app/autoplay_bot.hpp"
-#include "game/headless_game.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
+#include "game/headless_game.hpp"
 
 namespace sortie::app {
 namespace {
@@ -177,7 +177,8 @@ BalanceResult play_balance_task(const BalanceTask& task, const fs::path& scene_d
     BalanceResult result;
     result.task = task;
 
-    game::HeadlessGame game(game::HeadlessSettings{data_dir, scene_dir, task.seed, game::LogOutput{}});
+    game::HeadlessGame game(
+        game::HeadlessSettings{data_dir, scene_dir, task.seed, game::LogOutput{}});
     engine::Engine& engine = game.engine();
     // The level is open, as it is for a player who reached it.
     engine.preferences().set_int(core::kCurrentlevel, task.level);

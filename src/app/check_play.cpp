@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "app/autoplay_bot.hpp"
-#include "game/headless_game.hpp"
 #include "core/game_manager.hpp"
 #include "core/pref_keys.hpp"
+#include "game/headless_game.hpp"
 #include "mission/game_controller.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/kits/shooter/enemy.hpp"

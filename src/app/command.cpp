@@ -123,10 +123,11 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-    CLI::App app{"Sortie, a single-player mission game. With no command it opens the window when a "
-                 "display is named ($DISPLAY, $WAYLAND_DISPLAY); otherwise it reports the save "
-                 "file's start-up and lets the bot play levels 1 to 3 headless.",
-                 "sortie"};
+    CLI::App app{
+        "Sortie, a single-player mission game. With no command it opens the window when a "
+        "display is named ($DISPLAY, $WAYLAND_DISPLAY); otherwise it reports the save "
+        "file's start-up and lets the bot play levels 1 to 3 headless.",
+        "sortie"};
     app.footer(
         "Standard output carries only what a command reports; the game's log lines go to "
         "standard error and to sortie.log in the data directory. Exit status: 0 on success, 1 on "
