@@ -264,7 +264,7 @@ CLI::App* add_balance_command(CLI::App& app, BalanceFlags& flags) {
         "skill: the share of plays won, the mean attempts, the median game time of all attempts "
         "together, and the mean coins a play paid (a lost play pays nothing). The same seeds give "
         "the same table, whatever --jobs or --shard. Plays run in a scratch directory under "
-        "$TMPDIR (else /tmp); no data directory is touched.");
+        "$TMPDIR (else /dev/shm, else /tmp); no data directory is touched.");
 
     CLI::App* merge = balance->add_subcommand(
         "merge", "Join the --json files of several shards into one table (and --json, --plot)");

@@ -173,8 +173,9 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         "Check the scene files: unknown names and broken references, per-level data the rules "
         "will trip over, and every level played by the bot to a verdict");
     check->footer(
-        "The checks run the scenes in a scratch data directory made under $TMPDIR (else /tmp) and "
-        "removed at the end; a player's save and preferences are never touched. The report goes "
+        "The checks run the scenes in a scratch data directory made under $TMPDIR (else "
+        "/dev/shm, else /tmp) and removed at the end; a player's save and preferences are never "
+        "touched. The report goes "
         "to standard output; with --data-dir it is also added to that directory's sortie.log, and "
         "without it no data directory is written.");
     check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)")

@@ -1,5 +1,7 @@
 #include "app/scratch_dir.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -9,11 +11,29 @@ namespace sortie::app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// $TMPDIR when set; else memory (/dev/shm), where the game's flushes to disk cost nothing and
+/// the files are gone anyway at the end; else /tmp.
+fs::path scratch_root() {
+    if (const char* chosen = std::getenv("TMPDIR"); chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    const fs::path memory = "/dev/shm";
+    if (std::error_code error;
+        fs::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0) {
+        return memory;
+    }
+    return fs::temp_directory_path();
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir(std::string_view prefix) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    const fs::path root = scratch_root();
+    std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch directory under " +
-                                 fs::temp_directory_path().string());
+        throw std::runtime_error("cannot make a scratch directory under " + root.string());
     }
     path_ = pattern;
 }

@@ -5,9 +5,9 @@
 
 namespace sortie::app {
 
-/// A private directory made under the system's temporary directory ($TMPDIR, else /tmp) and
-/// removed with everything in it when the object goes, so a command's scratch work never lands in
-/// a player's data directory.
+/// A private directory made under $TMPDIR, else in memory (/dev/shm), else under /tmp, and removed
+/// with everything in it when the object goes, so a command's scratch work never lands in a
+/// player's data directory.
 class ScratchDir {
   public:
     /// Throws std::runtime_error when the directory cannot be made.
