@@ -136,6 +136,14 @@ class LineReader {
     std::_Exit(0);
 }
 
+/// Set by an interrupt while the sweep runs, so the workers are stopped and the scratch directory
+/// is removed before the command ends.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int /*signal*/) {
+    interrupted = 1;
+}
+
 struct Worker {
     pid_t pid = -1;
     int tasks_fd = -1;
@@ -224,8 +232,11 @@ std::vector<BalanceResult> run_sweep(const std::vector<BalanceTask>& tasks, int 
     engine::Engine::reset();
 
     std::vector<Worker> workers;
-    const auto stop_all = [&workers] {
+    const auto stop_all = [&workers](bool kill) {
         for (Worker& worker : workers) {
+            if (kill && worker.pid > 0) {
+                ::kill(worker.pid, SIGTERM);
+            }
             if (worker.tasks_fd >= 0) {
                 ::close(worker.tasks_fd);
                 worker.tasks_fd = -1;
@@ -246,22 +257,40 @@ std::vector<BalanceResult> run_sweep(const std::vector<BalanceTask>& tasks, int 
     ignore_pipe.sa_handler = SIG_IGN;
     struct sigaction previous {};
     ::sigaction(SIGPIPE, &ignore_pipe, &previous);
+    interrupted = 0;
+    struct sigaction on_stop {};
+    on_stop.sa_handler = on_interrupt;
+    struct sigaction previous_int {};
+    struct sigaction previous_term {};
+    ::sigaction(SIGINT, &on_stop, &previous_int);
+    ::sigaction(SIGTERM, &on_stop, &previous_term);
+    const auto restore_signals = [&] {
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        ::sigaction(SIGINT, &previous_int, nullptr);
+        ::sigaction(SIGTERM, &previous_term, nullptr);
+    };
 
     for (int w = 0; w < jobs; ++w) {
         int to_worker[2];
         int from_worker[2];
         if (::pipe2(to_worker, O_CLOEXEC) != 0 || ::pipe2(from_worker, O_CLOEXEC) != 0) {
-            stop_all();
-            ::sigaction(SIGPIPE, &previous, nullptr);
-            throw std::system_error(errno, std::generic_category(), "cannot make a worker's pipe");
+            const int error = errno;
+            stop_all(true);
+            restore_signals();
+            throw std::system_error(error, std::generic_category(), "cannot make a worker's pipe");
         }
         const pid_t pid = ::fork();
         if (pid < 0) {
-            stop_all();
-            ::sigaction(SIGPIPE, &previous, nullptr);
-            throw std::system_error(errno, std::generic_category(), "cannot start a worker");
+            const int error = errno;
+            stop_all(true);
+            restore_signals();
+            throw std::system_error(error, std::generic_category(), "cannot start a worker");
         }
         if (pid == 0) {
+            // A worker stops at once when told to.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGPIPE, SIG_DFL);
             for (Worker& other : workers) {
                 ::close(other.tasks_fd);
                 ::close(other.results_fd);
@@ -310,6 +339,10 @@ std::vector<BalanceResult> run_sweep(const std::vector<BalanceTask>& tasks, int 
             failure = "the workers ended before every level was played";
             break;
         }
+        if (interrupted != 0) {
+            failure = "interrupted";
+            break;
+        }
         if (::poll(waiting.data(), waiting.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -323,7 +356,8 @@ std::vector<BalanceResult> run_sweep(const std::vector<BalanceTask>& tasks, int 
             }
             Worker& worker = *owners[i];
             if (!worker.reader->fill()) {
-                failure = "a worker ended before it had played its level";
+                failure = interrupted != 0 ? "interrupted"
+                                           : "a worker ended before it had played its level";
                 break;
             }
             while (const std::optional<std::string> line = worker.reader->next()) {
@@ -345,8 +379,8 @@ std::vector<BalanceResult> run_sweep(const std::vector<BalanceTask>& tasks, int 
             }
         }
     }
-    stop_all();
-    ::sigaction(SIGPIPE, &previous, nullptr);
+    stop_all(!failure.empty());
+    restore_signals();
     if (!failure.empty()) {
         throw std::runtime_error(failure);
     }

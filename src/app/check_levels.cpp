@@ -143,21 +143,36 @@ void check_spawn_points(const combat::LevelManager& manager, std::int32_t levels
     }
 }
 
+/// The gameplay manager always starts the second game mode, so it places the layouts of the
+/// second environment.
+constexpr std::size_t kPlayedEnvironment = 1;
+
 void check_layouts(const mission::GamePlayManager& manager, std::int32_t levels,
-                   LevelFindings& found) {
-    for (std::size_t k = 0; k < manager.arrayOfEnviornment.size(); ++k) {
-        const mission::EnvironmentData& environment = manager.arrayOfEnviornment[k];
-        const auto layouts = static_cast<std::int32_t>(environment.arrayOfSpawnLevels.size());
-        for (std::int32_t level = 1; level <= levels; ++level) {
-            if (level > layouts) {
-                found.add(level, "environment " + std::to_string(k) +
-                                     " has no layout for it (arrayOfSpawnLevels holds " +
-                                     std::to_string(layouts) + ")");
-            } else if (!environment.arrayOfSpawnLevels[static_cast<std::size_t>(level - 1)]) {
-                found.add(level, "environment " + std::to_string(k) + "'s layout " +
-                                     std::to_string(level - 1) + " is not set");
-            }
+                   LevelFindings& found, std::vector<DesignFinding>& findings) {
+    if (manager.arrayOfEnviornment.size() <= kPlayedEnvironment) {
+        findings.push_back(
+            {field_of(manager, "arrayOfEnviornment"),
+             "holds " + plural(manager.arrayOfEnviornment.size(), "environment", "environments") +
+                 "; the levels are placed in environment " + std::to_string(kPlayedEnvironment) +
+                 ", so none gets a layout"});
+        return;
+    }
+    const mission::EnvironmentData& environment = manager.arrayOfEnviornment[kPlayedEnvironment];
+    const auto layouts = static_cast<std::int32_t>(environment.arrayOfSpawnLevels.size());
+    const std::string name = "environment " + std::to_string(kPlayedEnvironment);
+    for (std::int32_t level = 1; level <= levels; ++level) {
+        if (level > layouts) {
+            found.add(level, name + " has no layout for it (arrayOfSpawnLevels holds " +
+                                 std::to_string(layouts) + ")");
+        } else if (!environment.arrayOfSpawnLevels[static_cast<std::size_t>(level - 1)]) {
+            found.add(level, name + "'s layout " + std::to_string(level - 1) + " is not set");
         }
+    }
+    if (!environment.spawnPostion) {
+        findings.push_back(
+            {field_of(manager, "arrayOfEnviornment[" + std::to_string(kPlayedEnvironment) +
+                                   "].spawnPostion"),
+             "is not set, so no level's layout is placed"});
     }
 }
 
@@ -198,7 +213,7 @@ std::vector<DesignFinding> check_design(const engine::Engine& engine, DesignFact
     }
     for (const mission::GamePlayManager* manager :
          components_of<mission::GamePlayManager>(engine)) {
-        check_layouts(*manager, levels, by_level);
+        check_layouts(*manager, levels, by_level, findings);
     }
     by_level.move_to(findings);
 
