@@ -29,8 +29,6 @@ struct BalanceResult {
     std::int32_t coins_paid = 0;
     /// Set when the play could not go on (a scene that never moved on).
     std::string stopped;
-
-    friend bool operator==(const BalanceResult&, const BalanceResult&) = default;
 };
 
 /// What a sweep plays: levels A to B, seeds 1 to N (or one shard of them), each skill.
