@@ -242,6 +242,9 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (options.data_dir) {
             window_args = {"--data-dir", options.data_dir->string()};
         }
+        if (verbose) {
+            window_args.emplace_back("--verbose");
+        }
         if (play->parsed()) {
             const std::vector<std::string> own = play->remaining();
             window_args.insert(window_args.end(), own.begin(), own.end());

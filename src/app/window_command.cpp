@@ -1,5 +1,6 @@
 #include "app/window_command.hpp"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ struct WindowFlags {
     std::string scene = "SplashScreen";
     std::string scene_dir;
     std::optional<fs::path> data_dir;
+    bool verbose = false;
 };
 
 void add_window_flags(CLI::App& play, WindowFlags& flags, std::string& data_dir) {
@@ -97,6 +99,9 @@ void add_window_flags(CLI::App& play, WindowFlags& flags, std::string& data_dir)
                                      : std::string();
             },
             ""));
+    play.add_flag("--verbose", flags.verbose,
+                  "Show the game's information lines on a terminal too (warnings and errors "
+                  "always show; the log file keeps everything)");
     play.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
 }
 
@@ -132,8 +137,12 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
     const fs::path data = storage::resolve_data_dir(flags.data_dir);
     storage::ensure_private_dir(data);
     const game::EngineRun run;
-    const storage::SessionLock lock =
-        game::set_up_engine(run.engine(), data, game::LogOutput{&std::cerr});
+    // A person at a terminal sees only the lines that need attention.
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const storage::SessionLock lock = game::set_up_engine(
+        run.engine(), data,
+        game::LogOutput{&std::cerr, flags.verbose || !terminal ? engine::LogLevel::info
+                                                               : engine::LogLevel::warning});
     run.engine().scenes().set_source(std::move(scenes));
 
     client::Client window(run.engine(), std::move(options));
