@@ -21,7 +21,7 @@ struct AutoplayOptions {
     /// One line per finished level on the error stream (when it is a terminal).
     bool progress = false;
     /// Where the game's log lines go besides the log file.
-    game::LogOutput log;
+    game::LogOutput log{};
 };
 
 /// `sortie autoplay`: boots at the splash scene and lets the bot play the levels headless. The

@@ -15,7 +15,7 @@ struct HeadlessSettings {
     std::filesystem::path scene_dir;
     std::uint64_t seed = 1;
     /// Where the game's log lines go besides the log file.
-    LogOutput log;
+    LogOutput log{};
 };
 
 /// The real scenes running without a window, a fixed step per frame, as fast as the machine goes.
