@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/engine/engine.hpp"
-#include "platform/storage/session_lock.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/storage/session_lock.hpp"
 
 namespace sortie::game {
 
