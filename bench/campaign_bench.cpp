@@ -54,8 +54,8 @@ void BM_CampaignLevels1To19(benchmark::State& state) {
         for (const auto& attempt : bot.attempts()) {
             won += attempt.won ? 1 : 0;
         }
-        if (!bot.failure().empty()) {
-            state.SkipWithError(bot.failure().c_str());
+        if (const auto& stopped = bot.stopped()) {
+            state.SkipWithError(stopped->reason.c_str());
             break;
         }
     }

@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core zlib1g-dev
     clang dpkg-dev xvfb
+    libplplot-dev plplot-driver-cairo
 )
 case "${1:-}" in
     --fuzz) packages+=(libclang-rt-14-dev) ;;

@@ -79,7 +79,13 @@ std::optional<LevelAttempt> AutoplayBot::take_finished_attempt() {
 
 void AutoplayBot::stop(std::string why) {
     finished_ = true;
-    failure_ = std::move(why);
+    fall_short(std::move(why));
+}
+
+void AutoplayBot::fall_short(std::string why) {
+    if (!stopped_) {
+        stopped_ = RunStop{target_level_, std::move(why)};
+    }
 }
 
 bool AutoplayBot::visible(const engine::Engine& engine, std::string_view path) {
@@ -133,7 +139,21 @@ engine::ObjectId AutoplayBot::scene_identity(const engine::Engine& engine) {
     return {};
 }
 
+void AutoplayBot::leave_shop(engine::Engine& engine) {
+    // The rewarded ad pays through a callback whenever its video ends, so its coins are what the
+    // balance gained in the shop beyond the free coins and the purchases.
+    rewarded_ += coins(engine) - coins_at_shop_entry_ + shop_spent_ - shop_free_;
+    shop_spent_ = 0;
+    shop_free_ = 0;
+}
+
 void AutoplayBot::enter_scene(engine::Engine& engine, const std::string& scene) {
+    if (scene_ == "PlayerSelection") {
+        leave_shop(engine);
+    }
+    if (scene == "PlayerSelection") {
+        coins_at_shop_entry_ = coins(engine);
+    }
     scene_ = scene;
     ++scene_visits_[scene];
     player_.reset();
@@ -178,6 +198,9 @@ void AutoplayBot::think_main_menu(engine::Engine& engine) {
     if (returning_to_menu_) {
         if (last_round()) {
             finished_ = true;
+            if (scene_ == "PlayerSelection") {
+                leave_shop(engine);
+            }
             return;
         }
         ++round_;
@@ -266,12 +289,14 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
         case confirm:
             if (visible(engine, "Canvas/PurchasedPanel")) {
                 spent_ += coins_before_action_ - coins(engine);
+                shop_spent_ += coins_before_action_ - coins(engine);
                 press(engine, "Canvas/PurchasedPanel/Ok");
                 scene_step_ = choose;
             } else if (visible(engine, "Canvas/InsuffCoinsPanel")) {
                 if (!shop_topped_up_ && press(engine, "Canvas/InsuffCoinsPanel/WatchAd")) {
                     shop_topped_up_ = true;
-                    rewarded_ += coins(engine) - coins_before_action_;
+                    free_coins_ += coins(engine) - coins_before_action_;
+                    shop_free_ += coins(engine) - coins_before_action_;
                     scene_step_ = choose;
                 } else {
                     press(engine, "Canvas/InsuffCoinsPanel/Close");
@@ -331,8 +356,7 @@ void AutoplayBot::think_level_selection(engine::Engine& engine) {
         }
         if (!press(engine, button)) {
             // Locked: the run goes as far as the levels are unlocked.
-            note_ = "Level " + std::to_string(target_level_) +
-                    " is not unlocked yet, so the run stops there.";
+            fall_short("level " + std::to_string(target_level_) + " is not unlocked yet");
             finished_ = true;
             return;
         }
@@ -420,9 +444,10 @@ void AutoplayBot::think_gameplay(engine::Engine& engine) {
         if (attempt_ < plan_.attempts_per_level) {
             leave_by("Canvas/LevelFailed/Retry");
         } else {
+            // In an earlier round three losses end that round only; the run goes on.
             if (last_round()) {
-                note_ = "Level " + std::to_string(target_level_) + " was lost " +
-                        std::to_string(attempt_) + " times, so the run stops there.";
+                fall_short("level " + std::to_string(target_level_) + " was lost " +
+                           std::to_string(attempt_) + " times");
             }
             returning_to_menu_ = true;
             leave_by("Canvas/LevelFailed/Menu");
@@ -461,6 +486,8 @@ void AutoplayBot::watch_level(engine::Engine& engine) {
     attempt.level = session.CurrentLevel;
     attempt.won = won;
     attempt.game_seconds = engine.clock().scaled_now - level_started_at_;
+    attempt.round = round_;
+    attempt.attempt = attempt_;
     deciding_ = attempt;
 }
 

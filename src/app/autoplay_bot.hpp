@@ -25,9 +25,19 @@ struct LevelAttempt {
     bool won = false;
     std::int32_t kills = 0;
     std::int32_t headshots = 0;
-    /// The level's coin tally when it ended (paid into the balance only on a win).
+    /// The level's coin tally when it ended; paid into the balance only on a win.
     std::int32_t coins = 0;
     double game_seconds = 0.0;
+    /// Which time through the levels this was (1 unless the run has several rounds).
+    std::int32_t round = 1;
+    /// Which try at this level in its round, from 1.
+    std::int32_t attempt = 1;
+};
+
+/// Why a run ended before it had played what it was asked to.
+struct RunStop {
+    std::int32_t level = 0;
+    std::string reason;
 };
 
 struct BotPlan {
@@ -55,13 +65,14 @@ class AutoplayBot {
     void act(engine::Engine& engine);
 
     [[nodiscard]] bool finished() const { return finished_; }
-    /// Why the run stopped early, when it did (a level that cannot be reached or that never ends).
-    [[nodiscard]] const std::string& failure() const { return failure_; }
-    /// Why a run that went well ended before its last level (a locked level, three losses).
-    [[nodiscard]] const std::string& note() const { return note_; }
+    /// The first place where the run fell short of its plan (three losses, a locked level, a level
+    /// the scenes lack, a scene that never moves on), if it did.
+    [[nodiscard]] const std::optional<RunStop>& stopped() const { return stopped_; }
     [[nodiscard]] const std::vector<LevelAttempt>& attempts() const { return attempts_; }
-    /// Coins the shop handed out (its reward button), and coins spent on guns.
+    /// Coins paid by the shop's rewarded ad, the shortage panel's free coins, and coins spent on
+    /// guns.
     [[nodiscard]] std::int32_t rewarded() const { return rewarded_; }
+    [[nodiscard]] std::int32_t free_coins() const { return free_coins_; }
     [[nodiscard]] std::int32_t spent() const { return spent_; }
     /// How many times each scene was entered, retries of a level included.
     [[nodiscard]] const std::map<std::string, std::int32_t>& scene_visits() const {
@@ -84,6 +95,8 @@ class AutoplayBot {
     void fight(engine::Engine& engine);
     void retarget(engine::Engine& engine);
     void stop(std::string why);
+    void fall_short(std::string why);
+    void leave_shop(engine::Engine& engine);
     [[nodiscard]] bool last_round() const { return round_ >= plan_.rounds; }
 
     [[nodiscard]] std::optional<std::int32_t> cheapest_unowned_gun(engine::Engine& engine) const;
@@ -98,8 +111,7 @@ class AutoplayBot {
     double scene_entered_at_ = 0.0;  ///< Real seconds.
     double next_think_at_ = 0.0;
     bool finished_ = false;
-    std::string failure_;
-    std::string note_;
+    std::optional<RunStop> stopped_;
 
     std::int32_t target_level_ = 0;
     std::int32_t attempt_ = 0;  ///< Attempts of the target level so far.
@@ -120,6 +132,10 @@ class AutoplayBot {
     bool shop_rewarded_ = false;
     bool main_menu_seen_ = false;
     std::int32_t coins_before_action_ = 0;
+    /// The balance when the shop opened, and what was bought and given for free there since.
+    std::int32_t coins_at_shop_entry_ = 0;
+    std::int32_t shop_spent_ = 0;
+    std::int32_t shop_free_ = 0;
 
     engine::Ref<kits::ShooterPlayer> player_;
     engine::Ref<kits::ShooterEnemy> target_;
@@ -134,6 +150,7 @@ class AutoplayBot {
     /// The attempt whose verdict is in and whose figures come with its result panel.
     std::optional<LevelAttempt> deciding_;
     std::int32_t rewarded_ = 0;
+    std::int32_t free_coins_ = 0;
     std::int32_t spent_ = 0;
     std::map<std::string, std::int32_t> scene_visits_;
 };

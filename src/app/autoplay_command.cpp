@@ -41,28 +41,38 @@ std::string seconds_text(double seconds) {
 
 std::string progress_line(const LevelAttempt& attempt) {
     return "level " + std::to_string(attempt.level) + ": " + (attempt.won ? "won" : "lost") + ", " +
-           std::to_string(attempt.kills) + " kills, " + std::to_string(attempt.coins) + " coins, " +
+           std::to_string(attempt.kills) + " kills, " + std::to_string(attempt.coins) + " coins" +
+           (attempt.won || attempt.coins == 0 ? "" : " (not paid)") + ", " +
            seconds_text(attempt.game_seconds) + " s of game time";
 }
 
-void print_table(const AutoplayBot& bot, std::int32_t balance, std::ostream& out) {
-    out << '\n'
-        << std::left << std::setw(7) << "Level" << std::setw(8) << "Result" << std::right
+void print_table(const AutoplayOptions& options, const AutoplayBot& bot, std::int32_t balance,
+                 std::ostream& out) {
+    const bool rounds = options.rounds > 1;
+    if (rounds) {
+        out << std::left << std::setw(7) << "Round";
+    }
+    out << std::left << std::setw(7) << "Level" << std::setw(8) << "Result" << std::right
         << std::setw(7) << "Kills" << std::setw(11) << "Headshots" << std::setw(8) << "Coins"
         << std::setw(13) << "Game time" << '\n';
     for (const LevelAttempt& attempt : bot.attempts()) {
+        if (rounds) {
+            out << std::left << std::setw(7) << attempt.round;
+        }
         out << std::left << std::setw(7) << attempt.level << std::setw(8)
             << (attempt.won ? "won" : "lost") << std::right << std::setw(7) << attempt.kills
             << std::setw(11) << attempt.headshots << std::setw(8) << attempt.coins << std::setw(11)
-            << seconds_text(attempt.game_seconds) << " s\n";
+            << seconds_text(attempt.game_seconds) << " s"
+            << (attempt.won || attempt.coins == 0 ? "" : "  (coins not paid)") << '\n';
     }
     if (bot.attempts().empty()) {
         out << "(no level was played)\n";
     }
-    out << "Shop: " << bot.rewarded() << " coins rewarded, " << bot.spent() << " spent; balance "
-        << balance << " coins.\n";
-    if (!bot.note().empty()) {
-        out << bot.note() << '\n';
+    out << "Shop: " << bot.rewarded() << " coins from rewarded ads, " << bot.free_coins()
+        << " free coins, " << bot.spent() << " spent; balance " << balance << " coins.\n";
+    if (const auto& stopped = bot.stopped()) {
+        out << "The run stopped short at level " << stopped->level << ": " << stopped->reason
+            << ".\n";
     }
 }
 
@@ -73,11 +83,15 @@ void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
     for (std::size_t index = 0; index < bot.attempts().size(); ++index) {
         const LevelAttempt& attempt = bot.attempts()[index];
         storage::Json entry = storage::Json::object();
+        if (options.rounds > 1) {
+            entry["round"] = attempt.round;
+        }
         entry["level"] = attempt.level;
         entry["result"] = attempt.won ? "won" : "lost";
         entry["kills"] = attempt.kills;
         entry["headshots"] = attempt.headshots;
         entry["coins"] = attempt.coins;
+        entry["paid"] = attempt.won;
         entry["game_seconds"] = rounded(attempt.game_seconds);
         if (index < costs.size()) {
             entry["wall_seconds"] = rounded(costs[index].wall_seconds);
@@ -90,6 +104,7 @@ void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
     report["seed"] = options.seed;
     report["levels"] = std::move(levels);
     report["rewarded"] = bot.rewarded();
+    report["free_coins"] = bot.free_coins();
     report["spent"] = bot.spent();
     storage::Json visits = storage::Json::object();
     for (const auto& [scene, count] : bot.scene_visits()) {
@@ -97,6 +112,9 @@ void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
     }
     report["scene_visits"] = std::move(visits);
     report["balance"] = balance;
+    if (const auto& stopped = bot.stopped()) {
+        report["stopped"] = {{"level", stopped->level}, {"reason", stopped->reason}};
+    }
     report["wall_seconds"] = rounded(wall_seconds);
     report["game_seconds"] = rounded(game_seconds);
     out << report.dump() << '\n';
@@ -122,8 +140,8 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     double game_seconds = 0.0;
     std::string not_saved;
     {
-        game::HeadlessGame game(game::HeadlessSettings{options.data_dir, options.scene_dir,
-                                                       options.seed, options.json ? &err : &out});
+        game::HeadlessGame game(
+            game::HeadlessSettings{options.data_dir, options.scene_dir, options.seed, options.log});
         game.boot("SplashScreen");
         for (std::uint64_t frame = 0; !bot.finished() && frame < kFrameLimit; ++frame) {
             game.step();
@@ -158,14 +176,15 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     if (options.json) {
         print_json(options, bot, costs, balance, game_seconds, wall_seconds, out);
     } else {
-        print_table(bot, balance, out);
+        print_table(options, bot, balance, out);
     }
     if (!not_saved.empty()) {
         err << "[error] Progress is not being saved, so the run stops: " << not_saved << '\n';
         return 1;
     }
-    if (!bot.failure().empty()) {
-        err << "sortie autoplay: " << bot.failure() << '\n';
+    if (const auto& stopped = bot.stopped()) {
+        err << "sortie autoplay: the run stopped short at level " << stopped->level << ": "
+            << stopped->reason << '\n';
         return 1;
     }
     if (!bot.finished()) {
@@ -175,14 +194,15 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     return 0;
 }
 
-int run_without_display(const std::filesystem::path& data_dir, std::ostream& out,
-                        std::ostream& err) {
+int run_without_display(const std::filesystem::path& data_dir, const game::LogOutput& log,
+                        std::ostream& out, std::ostream& err) {
     out << "No display found, so no window opens: the bot plays levels 1 to 3 headless instead "
            "(sortie autoplay --help for more).\n";
     AutoplayOptions options;
     options.data_dir = data_dir;
     options.scene_dir = game::default_scene_dir();
     options.progress = isatty(STDERR_FILENO) == 1;
+    options.log = log;
     return run_autoplay(options, out, err);
 }
 

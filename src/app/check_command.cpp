@@ -1,14 +1,19 @@
 #include "app/check_command.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "app/check_levels.hpp"
+#include "app/check_play.hpp"
+#include "app/scratch_dir.hpp"
 #include "core/game_manager.hpp"
 #include "frontend/scenes.hpp"
 #include "game/engine_setup.hpp"
@@ -30,30 +35,6 @@ constexpr std::string_view kGameplayScene = "GamePlay";
 constexpr std::int32_t kLevelsToTry = 20;
 /// Enough for every component's first run and the first repeating calls.
 constexpr int kDryRunFrames = 3;
-
-/// A scratch data directory for the dry runs, so checking never touches a player's save.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "sortie-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch directory under " +
-                                     fs::temp_directory_path().string());
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 /// The handlers a component names, and the argument each takes.
 class HandlerList : public engine::FieldsIgnoringAll {
@@ -174,7 +155,43 @@ struct GapLine {
     engine::LogLevel level;
     std::string text;
     std::vector<std::int32_t> levels;  ///< Gameplay levels that wrote it; empty elsewhere.
+    std::string objects;               ///< The objects whose component wrote it, when known.
 };
+
+/// The objects holding the component a line names at its start ("LevelManager: ..."), so a
+/// designer knows where to look.
+std::string objects_named_by(const engine::Engine& engine, std::string_view text) {
+    const std::size_t colon = text.find(": ");
+    if (colon == std::string_view::npos || colon == 0) {
+        return "";
+    }
+    const std::string_view type = text.substr(0, colon);
+    std::string paths;
+    engine.for_each_object(true, [&](engine::SceneObject& object) {
+        if (object.get_component_by_type_name(type) != nullptr) {
+            paths += (paths.empty() ? "" : ", ") + object.path();
+        }
+        return true;
+    });
+    return paths;
+}
+
+void keep_gap(std::vector<GapLine>& gaps, const engine::Engine& engine, std::int32_t level,
+              const engine::LogRecord& record) {
+    if (record.level == engine::LogLevel::info) {
+        return;
+    }
+    const auto same = std::find_if(gaps.begin(), gaps.end(), [&](const GapLine& gap) {
+        return gap.level == record.level && gap.text == record.text;
+    });
+    GapLine& gap = same != gaps.end()
+                       ? *same
+                       : gaps.emplace_back(GapLine{
+                             record.level, record.text, {}, objects_named_by(engine, record.text)});
+    if (level > 0 && (gap.levels.empty() || gap.levels.back() != level)) {
+        gap.levels.push_back(level);
+    }
+}
 
 /// Runs the scene for a few frames and keeps every warning and error line it writes.
 void dry_run(const fs::path& file, const engine::ComponentRegistry& registry,
@@ -189,34 +206,53 @@ void dry_run(const fs::path& file, const engine::ComponentRegistry& registry,
     (void)engine::load_scene_file(engine, file, registry);
     engine.run_frames(kDryRunFrames);
     for (const engine::LogRecord& record : engine.logger().records()) {
-        if (record.level == engine::LogLevel::info) {
-            continue;
-        }
-        const auto same = std::find_if(gaps.begin(), gaps.end(), [&](const GapLine& gap) {
-            return gap.level == record.level && gap.text == record.text;
-        });
-        GapLine& gap =
-            same != gaps.end() ? *same : gaps.emplace_back(GapLine{record.level, record.text, {}});
-        if (level > 0 && (gap.levels.empty() || gap.levels.back() != level)) {
-            gap.levels.push_back(level);
-        }
+        keep_gap(gaps, engine, level, record);
     }
+}
+
+/// Whether a finding's "level 7" or "levels 7-20" takes in `level`.
+bool names_level(std::string_view where, std::int32_t level) {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    if (where.starts_with("level ")) {
+        where.remove_prefix(6);
+    } else if (where.starts_with("levels ")) {
+        where.remove_prefix(7);
+    } else {
+        return false;
+    }
+    const char* end = where.data() + where.size();
+    auto [next, error] = std::from_chars(where.data(), end, first);
+    if (error != std::errc()) {
+        return false;
+    }
+    last = first;
+    if (next != end && *next == '-') {
+        std::from_chars(next + 1, end, last);
+    }
+    return first <= level && level <= last;
 }
 
 std::string level_list(const std::vector<std::int32_t>& levels) {
     if (levels.empty() || levels.size() == static_cast<std::size_t>(kLevelsToTry)) {
         return "";
     }
-    std::string text = levels.size() == 1 ? " (level " : " (levels ";
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(levels[i]);
+    std::string text;
+    for (std::size_t i = 0; i < levels.size();) {
+        std::size_t end = i;
+        while (end + 1 < levels.size() && levels[end + 1] == levels[end] + 1) {
+            ++end;
+        }
+        text += (i == 0 ? "" : ", ") + std::to_string(levels[i]) +
+                (end > i ? "-" + std::to_string(levels[end]) : "");
+        i = end + 1;
     }
-    return text + ")";
+    return (levels.size() == 1 ? " (level " : " (levels ") + text + ")";
 }
 
 }  // namespace
 
-int run_check(const fs::path& scene_dir, const fs::path& data_dir, std::ostream& out,
+int run_check(const fs::path& scene_dir, const std::optional<fs::path>& data_dir, std::ostream& out,
               std::ostream& err) {
     std::error_code error;
     if (!fs::is_directory(scene_dir, error)) {
@@ -232,54 +268,109 @@ int run_check(const fs::path& scene_dir, const fs::path& data_dir, std::ostream&
     std::sort(files.begin(), files.end());
 
     const engine::ComponentRegistry registry = game::game_component_registry();
-    const ScratchDir scratch;
+    const ScratchDir scratch("sortie-check");
     std::size_t content_errors = 0;
+    std::size_t design_errors = 0;
     std::size_t error_lines = 0;
     std::size_t warning_lines = 0;
     std::vector<engine::LogRecord> report;
+    const auto say = [&](engine::LogLevel level, const std::string& line) {
+        out << line << '\n';
+        report.push_back({level, line});
+    };
 
     for (const std::string_view scene : engine::EnumNames<frontend::Scenes>::names) {
         const fs::path expected = scene_dir / (std::string(scene) + ".json");
         if (std::find(files.begin(), files.end(), expected) == files.end()) {
-            out << expected.string() << ": missing: the game loads the scene \"" << scene << "\"\n";
+            say(engine::LogLevel::error, expected.string() +
+                                             ": missing: the game loads the scene \"" +
+                                             std::string(scene) + "\"");
             ++content_errors;
         }
     }
 
+    DesignFacts facts;
     for (const fs::path& file : files) {
         const std::vector<engine::ContentError> errors =
             load_errors(file, registry, scratch.path());
         for (const engine::ContentError& content_error : errors) {
-            out << engine::to_string(content_error) << '\n';
+            say(engine::LogLevel::error, engine::to_string(content_error));
         }
         content_errors += errors.size();
         if (!errors.empty()) {
             continue;  // a file that does not load as written says nothing useful when run
         }
+        // The file is still loaded from the content check.
+        const std::optional<std::int32_t> levels_before = facts.levels;
+        const std::vector<DesignFinding> findings = check_design(engine::Engine::current(), facts);
+        std::vector<std::int32_t> levels_found;
+        for (const DesignFinding& finding : findings) {
+            say(engine::LogLevel::error,
+                file.string() + ": " + finding.where + ": " + finding.what);
+            ++design_errors;
+        }
+        const bool gameplay = file.stem() == kGameplayScene;
+        const std::int32_t levels =
+            gameplay && facts.levels != levels_before ? facts.levels.value_or(0) : 0;
+
         std::vector<GapLine> gaps;
-        if (file.stem() == kGameplayScene) {
-            for (std::int32_t level = 1; level <= kLevelsToTry; ++level) {
+        if (gameplay) {
+            for (std::int32_t level = 1; level <= std::max(levels, kLevelsToTry); ++level) {
                 dry_run(file, registry, scratch.path(), level, gaps);
+            }
+            // A level with a mistake found above is not played: its fault is known already.
+            std::vector<std::pair<std::int32_t, engine::LogRecord>> played;
+            for (std::int32_t level = 1; level <= levels; ++level) {
+                if (std::ranges::any_of(findings, [&](const DesignFinding& finding) {
+                        return names_level(finding.where, level);
+                    })) {
+                    continue;
+                }
+                LevelPlay play = play_level(scene_dir, scratch.path(), level);
+                if (play.finding) {
+                    say(engine::LogLevel::error,
+                        file.string() + ": " + play.finding->where + ": " + play.finding->what);
+                    ++design_errors;
+                }
+                for (engine::LogRecord& line : play.lines) {
+                    played.emplace_back(level, std::move(line));
+                }
+            }
+            engine::Engine& names = quiet_engine(scratch.path());
+            (void)engine::load_scene_file(names, file, registry);
+            for (const auto& [level, line] : played) {
+                keep_gap(gaps, names, level, line);
             }
         } else {
             dry_run(file, registry, scratch.path(), 0, gaps);
         }
         for (const GapLine& gap : gaps) {
-            out << file.string() << level_list(gap.levels) << ": ["
-                << engine::log_level_name(gap.level) << "] " << gap.text << '\n';
+            const std::string where = file.string() + level_list(gap.levels) +
+                                      (gap.objects.empty() ? "" : ": " + gap.objects);
+            out << where << ": [" << engine::log_level_name(gap.level) << "] " << gap.text << '\n';
             (gap.level == engine::LogLevel::error ? error_lines : warning_lines) += 1;
-            report.push_back({gap.level, file.string() + level_list(gap.levels) + ": " + gap.text});
+            report.push_back({gap.level, where + ": " + gap.text});
         }
     }
+    for (const DesignFinding& finding : check_design_across(facts)) {
+        say(engine::LogLevel::error, (scene_dir / "LevelSelection.json").string() + ": " +
+                                         finding.where + ": " + finding.what);
+        ++design_errors;
+    }
     engine::Engine& engine = engine::Engine::reset();
-    write_to_log_file(engine, data_dir, report, err);
+    // Only a data directory the command was given is written to.
+    if (data_dir) {
+        write_to_log_file(engine, *data_dir, report, err);
+    }
 
-    const bool failed = content_errors > 0 || error_lines > 0;
-    out << "Checked " << files.size() << " scene file" << (files.size() == 1 ? "" : "s") << " in "
-        << scene_dir.string() << ": " << content_errors << " content error"
-        << (content_errors == 1 ? "" : "s") << ", " << error_lines << " error line"
-        << (error_lines == 1 ? "" : "s") << ", " << warning_lines << " warning line"
-        << (warning_lines == 1 ? "" : "s") << ".\n";
+    const bool failed = content_errors > 0 || design_errors > 0 || error_lines > 0;
+    const auto count = [](std::size_t n, std::string_view what) {
+        return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+    };
+    out << "Checked " << count(files.size(), "scene file") << " in " << scene_dir.string() << ": "
+        << count(content_errors, "content error") << ", "
+        << count(design_errors, "level design error") << ", " << count(error_lines, "error line")
+        << ", " << count(warning_lines, "warning line") << ".\n";
     return failed ? 1 : 0;
 }
 

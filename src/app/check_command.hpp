@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 namespace sortie::app {
@@ -12,7 +13,8 @@ namespace sortie::app {
 /// a content error, a missing scene or an error-level line was found, else 0. The designer-gap
 /// lines also go to the log file in `data_dir`; the dry runs themselves use a scratch directory,
 /// so a player's save and preferences are never touched.
-int run_check(const std::filesystem::path& scene_dir, const std::filesystem::path& data_dir,
-              std::ostream& out, std::ostream& err);
+int run_check(const std::filesystem::path& scene_dir,
+              const std::optional<std::filesystem::path>& data_dir, std::ostream& out,
+              std::ostream& err);
 
 }  // namespace sortie::app

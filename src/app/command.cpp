@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string_view>
 
 #include "app/autoplay_command.hpp"
 #include "app/autoplay_options.hpp"
+#include "app/balance_command.hpp"
 #include "app/check_command.hpp"
 #include "app/state_command.hpp"
 #include "app/window_launch.hpp"
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 struct Options {
     std::optional<fs::path> data_dir;
     bool json = false;
+    game::LogOutput log;
 };
 
 /// Writes a failure that ends the command as an error line on `err` and, when `log_file` can be
@@ -45,7 +48,6 @@ void report_failure(std::string_view message, std::ostream& err,
         return;
     }
     try {
-        storage::create_private_file(*log_file);
         engine::Logger logger;
         logger.enable_memory(false);
         logger.open_file(*log_file);
@@ -91,7 +93,7 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
     bool session_started = false;
     try {
         const game::EngineRun run;
-        const storage::SessionLock lock = game::set_up_engine(run.engine(), data_dir);
+        const storage::SessionLock lock = game::set_up_engine(run.engine(), data_dir, options.log);
         const core::SaveInspection before = core::SaveLoad::Inspect(save_path);
         frontend::InitializeGame();
         const core::SaveInspection after = core::SaveLoad::Inspect(save_path);
@@ -121,8 +123,15 @@ int start_up(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-    CLI::App app{"Sortie, a single-player mission game. With no command it sets up the session.",
-                 "sortie"};
+    CLI::App app{
+        "Sortie, a single-player mission game. With no command it opens the window when a "
+        "display is named ($DISPLAY, $WAYLAND_DISPLAY); otherwise it reports the save "
+        "file's start-up and lets the bot play levels 1 to 3 headless.",
+        "sortie"};
+    app.footer(
+        "Standard output carries only what a command reports; the game's log lines go to "
+        "standard error and to sortie.log in the data directory. Exit status: 0 on success, 1 on "
+        "failure, 2 on bad usage. 'sortie COMMAND --help' tells more.");
     app.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     app.require_subcommand(0, 1);
 
@@ -133,14 +142,20 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         [](const std::string& value) {
             return value.empty() ? std::string("the directory must not be empty") : std::string();
         },
-        "DIR");
+        "");
+    bool verbose = false;
     const auto add_data_dir_option = [&](CLI::App& command) {
         data_dir_options.push_back(
             command
                 .add_option("--data-dir", data_dir_flag,
-                            "Where the game keeps its save file, preferences and log")
+                            "Where the game keeps its save file, preferences and log (default: "
+                            "$SORTIE_DATA_DIR, else $XDG_DATA_HOME/sortie, else "
+                            "~/.local/share/sortie)")
                 ->type_name("DIR")
                 ->check(not_empty));
+        command.add_flag("--verbose", verbose,
+                         "Show the game's information lines on a terminal too (warnings and "
+                         "errors always show; the log file keeps everything)");
         // Every command answers --version, not only the bare program.
         command.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
     };
@@ -154,8 +169,17 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
 
     std::string check_dir;
     CLI::App* check = app.add_subcommand(
-        "check", "Check the scene files: unknown names, broken references and designer gaps");
-    check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)");
+        "check",
+        "Check the scene files: unknown names and broken references, per-level data the rules "
+        "will trip over, and every level played by the bot to a verdict");
+    check->footer(
+        "The checks run the scenes in a scratch data directory made under $TMPDIR (else "
+        "/dev/shm, else /tmp) and removed at the end; a player's save and preferences are never "
+        "touched. The report goes "
+        "to standard output; with --data-dir it is also added to that directory's sortie.log, and "
+        "without it no data directory is written.");
+    check->add_option("DIR", check_dir, "The scene directory (default: the shipped scenes)")
+        ->type_name("");
     add_data_dir_option(*check);
 
     AutoplayFlags autoplay_flags;
@@ -163,6 +187,11 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         "autoplay", "Play the levels headless with the bot and print a summary per level");
     autoplay_flags.add_to(*autoplay);
     add_data_dir_option(*autoplay);
+
+    BalanceFlags balance_flags;
+    CLI::App* balance = add_balance_command(app, balance_flags);
+    // The sweep plays in a scratch directory: it takes no data directory.
+    balance->set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
 
     // The window's flags are its program's own: every word after "play" goes to it unread.
     CLI::App* play = app.add_subcommand("play", "Play the game in a window (sortie play --help)");
@@ -179,6 +208,11 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
                     [](const CLI::Option* option) { return option->count() > 0; })) {
         options.data_dir = fs::path(data_dir_flag);
     }
+    // Standard output carries only what the command is for; the game's lines go to standard
+    // error, and a person at a terminal sees only the ones that need attention.
+    const bool err_is_terminal = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    options.log = game::LogOutput{
+        &err, verbose || !err_is_terminal ? engine::LogLevel::info : engine::LogLevel::warning};
 
     try {
         if (state->parsed()) {
@@ -186,7 +220,7 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         }
         if (check->parsed()) {
             return run_check(check_dir.empty() ? game::default_scene_dir() : fs::path(check_dir),
-                             storage::resolve_data_dir(options.data_dir), out, err);
+                             options.data_dir, out, err);
         }
         if (autoplay->parsed()) {
             AutoplayOptions autoplay_options;
@@ -197,12 +231,19 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
             const fs::path data_dir = storage::resolve_data_dir(options.data_dir);
             storage::ensure_private_dir(data_dir);
             autoplay_options.data_dir = data_dir;
-            autoplay_options.progress = isatty(STDERR_FILENO) == 1;
+            autoplay_options.progress = err_is_terminal;
+            autoplay_options.log = options.log;
             return run_autoplay(autoplay_options, out, err);
+        }
+        if (balance->parsed()) {
+            return run_balance(*balance, balance_flags, out, err, err_is_terminal);
         }
         std::vector<std::string> window_args;
         if (options.data_dir) {
             window_args = {"--data-dir", options.data_dir->string()};
+        }
+        if (verbose) {
+            window_args.emplace_back("--verbose");
         }
         if (play->parsed()) {
             const std::vector<std::string> own = play->remaining();
@@ -220,7 +261,8 @@ int run_command(std::vector<std::string> args, std::ostream& out, std::ostream& 
         if (const int status = start_up(options, out, err); status != 0) {
             return status;
         }
-        return run_without_display(storage::resolve_data_dir(options.data_dir), out, err);
+        return run_without_display(storage::resolve_data_dir(options.data_dir), options.log, out,
+                                   err);
     } catch (const std::exception& error) {
         // No usable data directory, so no log to write to.
         report_failure(error.what(), err, std::nullopt);

@@ -1,17 +1,20 @@
 #include "app/window_command.hpp"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/window_protocol.hpp"
 #include "client/client.hpp"
 #include "core/save_load.hpp"
+#include "frontend/scenes.hpp"
 #include "game/content_dir.hpp"
 #include "game/engine_setup.hpp"
 #include "game/game_components.hpp"
@@ -57,26 +60,36 @@ struct WindowFlags {
     std::string scene = "SplashScreen";
     std::string scene_dir;
     std::optional<fs::path> data_dir;
+    bool verbose = false;
 };
 
 void add_window_flags(CLI::App& play, WindowFlags& flags, std::string& data_dir) {
-    play.add_option("--size", flags.size, "Window size in points")
-        ->type_name("WxH")
-        ->capture_default_str();
+    play.add_option("--size", flags.size, "Window size in points (default: 1280x720)")
+        ->type_name("WxH");
     play.add_flag("--fullscreen", flags.fullscreen, "Start in full screen (F11 switches)");
     play.add_flag("--offscreen", flags.offscreen,
                   "Draw without a display, at a fixed 60 frames a second of game time");
     play.add_flag("--no-sound", flags.no_sound, "Open no sound device");
-    play.add_option("--frames", flags.frames, "Stop after this many frames (0: never)")
-        ->check(CLI::NonNegativeNumber);
+    play.add_option("--frames", flags.frames, "Stop after N frames (default: 0, never)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber.description(""));
     play.add_option("--script", flags.script, "Input events to give the window, frame by frame")
         ->type_name("FILE");
     play.add_option("--screenshot", flags.screenshot, "Write the last frame as a PNG file")
         ->type_name("FILE");
-    play.add_option("--scene", flags.scene, "The scene to start in")->capture_default_str();
-    play.add_option("--scene-dir", flags.scene_dir, "Where the scene files are")->type_name("DIR");
+    std::string scenes;
+    for (const std::string_view name : engine::EnumNames<frontend::Scenes>::names) {
+        scenes += (scenes.empty() ? "" : ", ") + std::string(name);
+    }
+    play.add_option("--scene", flags.scene,
+                    "The scene to start in: " + scenes + " (default: SplashScreen)")
+        ->type_name("NAME");
+    play.add_option("--scene-dir", flags.scene_dir,
+                    "Play the scene files in DIR instead of the shipped ones")
+        ->type_name("DIR");
     play.add_option("--data-dir", data_dir,
-                    "Where the game keeps its save file, preferences and log")
+                    "Where the game keeps its save file, preferences and log (default: "
+                    "$SORTIE_DATA_DIR, else $XDG_DATA_HOME/sortie, else ~/.local/share/sortie)")
         ->type_name("DIR")
         ->multi_option_policy(
             CLI::MultiOptionPolicy::TakeLast)  // `sortie --data-dir A play --data-dir B`
@@ -85,7 +98,10 @@ void add_window_flags(CLI::App& play, WindowFlags& flags, std::string& data_dir)
                 return value.empty() ? std::string("the directory must not be empty")
                                      : std::string();
             },
-            "DIR"));
+            ""));
+    play.add_flag("--verbose", flags.verbose,
+                  "Show the game's information lines on a terminal too (warnings and errors "
+                  "always show; the log file keeps everything)");
     play.set_version_flag("--version", std::string("sortie ") + SORTIE_VERSION);
 }
 
@@ -121,7 +137,12 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
     const fs::path data = storage::resolve_data_dir(flags.data_dir);
     storage::ensure_private_dir(data);
     const game::EngineRun run;
-    const storage::SessionLock lock = game::set_up_engine(run.engine(), data);
+    // A person at a terminal sees only the lines that need attention.
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const storage::SessionLock lock = game::set_up_engine(
+        run.engine(), data,
+        game::LogOutput{&std::cerr, flags.verbose || !terminal ? engine::LogLevel::info
+                                                               : engine::LogLevel::warning});
     run.engine().scenes().set_source(std::move(scenes));
 
     client::Client window(run.engine(), std::move(options));

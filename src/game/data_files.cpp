@@ -17,7 +17,6 @@ storage::SessionLock open_data_files(engine::Engine& engine,
     storage::SessionLock lock = storage::SessionLock::acquire(data_dir);
     engine.application().data_path = data_dir;
     const std::filesystem::path log_file = data_dir / kLogFileName;
-    storage::create_private_file(log_file);  // the log library would make it readable by all
     engine.logger().open_file(log_file);
     if (const std::string exposure = storage::data_dir_exposure(data_dir); !exposure.empty()) {
         engine.logger().warning("The data directory " + data_dir.string() + " is not private: " +

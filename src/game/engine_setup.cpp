@@ -4,9 +4,11 @@
 
 namespace sortie::game {
 
-storage::SessionLock set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir) {
+storage::SessionLock set_up_engine(engine::Engine& engine, const std::filesystem::path& data_dir,
+                                   const LogOutput& output) {
     engine.logger().enable_memory(false);
-    engine.logger().enable_standard_error(true);
+    engine.logger().attach_stream(output.stream);
+    engine.logger().set_stream_level(output.level);
     return open_data_files(engine, data_dir);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/storage/session_lock.hpp"
 
 namespace sortie::game {
@@ -25,9 +26,16 @@ class EngineRun {
     engine::Engine& engine_;
 };
 
-/// Points the engine at the data directory: its log file and its preference store. The caller
-/// holds the returned lock for the run.
+/// Where a command's log lines go besides the log file: a stream (standard error), from a level on.
+struct LogOutput {
+    std::ostream* stream = nullptr;
+    engine::LogLevel level = engine::LogLevel::info;
+};
+
+/// Points the engine at the data directory (its log file and its preference store) and its log
+/// lines at `output`. The caller holds the returned lock for the run.
 [[nodiscard]] storage::SessionLock set_up_engine(engine::Engine& engine,
-                                                 const std::filesystem::path& data_dir);
+                                                 const std::filesystem::path& data_dir,
+                                                 const LogOutput& output);
 
 }  // namespace sortie::game

@@ -14,23 +14,24 @@ namespace sortie::game {
 
 namespace {
 
-/// A fresh engine whose log keeps its lines in memory, for them to be handed on after each frame
-/// in the order the game wrote them.
+/// A fresh engine whose log lines go to the chosen stream as they are written.
 engine::Engine& fresh_engine(const HeadlessSettings& settings) {
     engine::Engine& engine =
         engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed});
     storage::ensure_private_dir(settings.data_dir);
-    engine.logger().enable_standard_error(false);
-    engine.logger().enable_memory(settings.log_out != nullptr);
+    engine::Logger& logger = engine.logger();
+    logger.enable_memory(false);
+    logger.attach_stream(settings.log.stream);
+    logger.set_stream_level(settings.log.level);
+    // Repeats are folded on the run's own clock, so the same seed writes the same lines.
+    logger.set_time_source([&engine] { return engine.clock().real_now; });
     return engine;
 }
 
 }  // namespace
 
 HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
-    : engine_(fresh_engine(settings)),
-      log_out_(settings.log_out),
-      lock_(open_data_files(engine_, settings.data_dir)) {
+    : engine_(fresh_engine(settings)), lock_(open_data_files(engine_, settings.data_dir)) {
     // Ads load at once and fill nine times in ten, drawn from the run's seed.
     ads::SdkProfile profile;
     profile.seed = settings.seed;
@@ -41,6 +42,7 @@ HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
 }
 
 HeadlessGame::~HeadlessGame() {
+    engine_.logger().flush();
     engine::Engine::reset();
 }
 
@@ -57,21 +59,6 @@ void HeadlessGame::step() {
     // Nobody hears a headless game: the sounds a frame started are done with once it ends, as the
     // window's mixer is done with them, instead of piling up for the whole session.
     engine_.audio().clear_plays();
-    relay_log();
-}
-
-void HeadlessGame::relay_log() {
-    if (log_out_ == nullptr) {
-        return;
-    }
-    const std::vector<engine::LogRecord> records = engine_.logger().records();
-    if (records.empty()) {
-        return;
-    }
-    engine_.logger().clear_records();
-    for (const engine::LogRecord& record : records) {
-        *log_out_ << '[' << engine::log_level_name(record.level) << "] " << record.text << '\n';
-    }
 }
 
 }  // namespace sortie::game

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "game/engine_setup.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/storage/session_lock.hpp"
 
@@ -13,8 +14,8 @@ struct HeadlessSettings {
     std::filesystem::path data_dir;
     std::filesystem::path scene_dir;
     std::uint64_t seed = 1;
-    /// Where the game's log lines go as they are written; nullptr keeps them in the log file only.
-    std::ostream* log_out = nullptr;
+    /// Where the game's log lines go besides the log file.
+    LogOutput log{};
 };
 
 /// The real scenes running without a window, a fixed step per frame, as fast as the machine goes.
@@ -29,16 +30,12 @@ class HeadlessGame {
 
     /// Asks for the first scene; it is built at the end of the next frame.
     void boot(std::string_view scene);
-    /// One frame, then the log lines it wrote.
     void step();
 
     [[nodiscard]] engine::Engine& engine() const { return engine_; }
 
   private:
-    void relay_log();
-
     engine::Engine& engine_;
-    std::ostream* log_out_;
     storage::SessionLock lock_;
 };
 

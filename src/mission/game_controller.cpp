@@ -318,6 +318,7 @@ void GameController::leave_through_loading_screen(std::string_view scene) const 
 }
 
 void GameController::PauseGame() {
+    paused_ = true;
     engine::Time::set_scale(0.0f);
     engine::AudioListener::set_paused(true);
     show_health_slider(false);
@@ -325,6 +326,7 @@ void GameController::PauseGame() {
 }
 
 void GameController::ResumeGame() {
+    paused_ = false;
     engine::Time::set_scale(1.0f);
     engine::AudioListener::set_paused(false);
     show_health_slider(true);

@@ -130,9 +130,13 @@ class GameController : public engine::Component, public core::LevelController {
     void fill_result_slots(const engine::ObjectRef& panel, std::string_view panel_name,
                            std::string_view headshot_path) const;
     void leave_through_loading_screen(std::string_view scene) const;
+    /// How far one frame takes the delay before a result panel.
+    [[nodiscard]] double result_delay_step() const;
 
     engine::Ref<kits::ShooterPlayer> player_;
     Verdict verdict_ = Verdict::open;
+    /// Set while the pause menu holds the game.
+    bool paused_ = false;
     core::DesignerGaps gaps_{kTypeName};
 };
 

@@ -242,13 +242,25 @@ void GameController::fill_result_slots(const engine::ObjectRef& panel, std::stri
     }
 }
 
+double GameController::result_delay_step() const {
+    // A clock held still by the briefing, not by the player's pause, must not hold the result
+    // back for ever: the delay then runs on real time.
+    if (engine::Time::scale() <= 0.0f && !paused_) {
+        return engine::Time::real_delta();
+    }
+    return engine::Time::delta();
+}
+
 engine::Sequence GameController::OnLevelStatus() {
     cancel_scheduled();
     core::GameManager::Instance().PauseTimer();
     set_shown(SFX_Elements.CountDown, false);
 
     if (is_lost()) {
-        co_await engine::wait::scaled_seconds(GameLooseDelay);
+        for (double waited = 0.0; waited + engine::kClockTolerance < GameLooseDelay;) {
+            co_await engine::wait::next_frame();
+            waited += result_delay_step();
+        }
         set_shown(Game_Elements.LevelFailed, true);
         fill_result_slots(Game_Elements.LevelFailed, "LevelFailed", "Title/HeadshootBg");
         co_await engine::wait::scaled_seconds(6.0);
@@ -256,7 +268,10 @@ engine::Sequence GameController::OnLevelStatus() {
     }
 
     UpdateLevel();
-    co_await engine::wait::scaled_seconds(GameWinDelay);
+    for (double waited = 0.0; waited + engine::kClockTolerance < GameWinDelay;) {
+        co_await engine::wait::next_frame();
+        waited += result_delay_step();
+    }
     const bool final_level = currentLevel == PlayableLevels;
     const engine::ObjectRef& panel =
         final_level ? Game_Elements.FinalComplete : Game_Elements.LevelComplete;

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct CommandRun {
     int status = -1;
@@ -88,6 +89,7 @@ TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
         EXPECT_EQ(level["coins"], 50 * kills + 100 * headshots) << level.dump();
         EXPECT_GE(level["level"].get<int>(), previous_level) << "levels are played in order";
         previous_level = level["level"];
+        EXPECT_EQ(level["paid"], level["result"] == "won") << level.dump();
         if (level["result"] == "won") {
             ++won;
             paid += level["coins"].get<int>();
@@ -98,7 +100,9 @@ TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
     EXPECT_GE(won, 1);
 
     const int balance = summary["balance"];
-    EXPECT_EQ(balance, paid + summary["rewarded"].get<int>() - summary["spent"].get<int>());
+    EXPECT_EQ(balance, paid + summary["rewarded"].get<int>() + summary["free_coins"].get<int>() -
+                           summary["spent"].get<int>());
+    EXPECT_FALSE(summary.contains("stopped")) << summary.dump();
     const nlohmann::json stored = state(data_dir())["preferences"];
     EXPECT_EQ(stored["coins"], balance);
     EXPECT_EQ(stored["Currentlevel"], 1 + won);
@@ -129,11 +133,12 @@ TEST_F(AutoplayTest, TheSameSeedPlaysTheSameRun) {
     EXPECT_EQ(transcript(one, data_dir("first")), transcript(two, data_dir("second")));
 }
 
-TEST_F(AutoplayTest, TableAndLogLinesWithoutJson) {
+TEST_F(AutoplayTest, TheTableAloneGoesToStandardOutputAndTheLogLinesToStandardError) {
     const CommandRun run = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("[info] New Game Creation Successful --> "));
-    EXPECT_THAT(run.out, HasSubstr("Level  Result"));
+    EXPECT_THAT(run.err, HasSubstr("[info] New Game Creation Successful --> "));
+    EXPECT_THAT(run.out, ::testing::StartsWith("Level  Result"));
+    EXPECT_THAT(run.out, Not(HasSubstr("[info]")));
     EXPECT_THAT(run.out, HasSubstr("balance"));
     std::ifstream log(temp_ / "data" / "sortie.log");
     std::stringstream text;
@@ -154,7 +159,7 @@ TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
     std::ofstream(save, std::ios::trunc) << text;
 
     const CommandRun next = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
-    EXPECT_THAT(next.out,
+    EXPECT_THAT(next.err,
                 HasSubstr("[warning] Save file modification detected, Resetting your progress !"));
     EXPECT_EQ(state(data_dir())["save"]["verified"], true);
 }
@@ -173,6 +178,34 @@ TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
     ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
     EXPECT_EQ(read_text(schedule), before);
     EXPECT_EQ(state(data_dir())["notifications"], first);
+}
+
+TEST_F(AutoplayTest, ARunThatStopsShortSaysWhereAndWhyAndFails) {
+    // A fresh player has only level 1 open.
+    const CommandRun locked =
+        sortie({"autoplay", "--levels", "2-3", "--json", "--data-dir", data_dir()});
+    EXPECT_EQ(locked.status, 1);
+    const nlohmann::json summary = nlohmann::json::parse(locked.out);
+    EXPECT_EQ(summary["stopped"],
+              nlohmann::json({{"level", 2}, {"reason", "level 2 is not unlocked yet"}}));
+    EXPECT_THAT(locked.err, HasSubstr("stopped short at level 2: level 2 is not unlocked yet"));
+
+    const CommandRun table = sortie({"autoplay", "--levels", "2", "--data-dir", data_dir()});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_THAT(table.out, HasSubstr("The run stopped short at level 2"));
+}
+
+TEST_F(AutoplayTest, RoundsGetAColumn) {
+    const CommandRun run =
+        sortie({"autoplay", "--levels", "1", "--rounds", "2", "--data-dir", data_dir()});
+    EXPECT_THAT(run.out, ::testing::StartsWith("Round  Level  Result"));
+    EXPECT_THAT(run.out, HasSubstr("\n2      1      "));
+    const CommandRun json = sortie(
+        {"autoplay", "--levels", "1", "--rounds", "2", "--json", "--data-dir", data_dir("json")});
+    const nlohmann::json summary = nlohmann::json::parse(json.out);
+    for (const nlohmann::json& level : summary["levels"]) {
+        EXPECT_TRUE(level.contains("round")) << level.dump();
+    }
 }
 
 TEST(AutoplayUsage, EveryCommandAnswersHelpAndVersion) {
@@ -195,6 +228,9 @@ TEST(AutoplayUsage, BadLevelsAndSkillAreUsageErrors) {
           std::vector<std::string>{"autoplay", "--skill", "1.5"}}) {
         EXPECT_EQ(sortie(args).status, 2) << args[2];
     }
+    const CommandRun beyond = sortie({"autoplay", "--levels", "18-21"});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_THAT(beyond.err, HasSubstr("which has levels 1-20"));
 }
 
 }  // namespace

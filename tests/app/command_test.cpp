@@ -248,7 +248,7 @@ TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
         EXPECT_THAT(start.err + log, HasSubstr(c.start_error)) << c.name;
         if (!start.err.empty()) {
             EXPECT_THAT(start.err, ::testing::StartsWith("[error] ")) << c.name;
-            EXPECT_EQ(count_of(start.err, dir.string()), 1U) << c.name << ": " << start.err;
+            EXPECT_EQ(count_of(start.err, c.start_error), 1U) << c.name << ": " << start.err;
         }
         if (c.logged) {
             EXPECT_THAT(log, HasSubstr("[error] ")) << c.name;

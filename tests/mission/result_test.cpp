@@ -142,6 +142,29 @@ TEST_F(ResultTest, LossShowsTheFailurePanelThroughItsOwnSlotPathsAndPaysNothing)
     EXPECT_EQ(core::SaveData::Instance->Level2, 1);
 }
 
+// The briefing stops the clock a few seconds in; a short level clock can run out before that, and
+// the failure panel must still come. A pause by the player holds it back as before.
+TEST_F(ResultTest, ALossUnderAFrozenClockShowsItsPanelAfterTheDelayInRealTime) {
+    MissionScene scene = start(2, {}, [](GameController& c) { c.GameLooseDelay = 1.0f; });
+    core::GameManager::Instance().GameLoose(0);
+    engine::Time::set_scale(0.0f);  // as the briefing's timescal does
+    engine().run_frames(50);
+    EXPECT_FALSE(scene.ui().LevelFailed->active_self());
+    engine().run_frames(15);
+    EXPECT_TRUE(scene.ui().LevelFailed->active_self());
+}
+
+TEST_F(ResultTest, APausedLossWaitsForTheResume) {
+    MissionScene scene = start(2, {}, [](GameController& c) { c.GameLooseDelay = 1.0f; });
+    core::GameManager::Instance().GameLoose(0);
+    scene.controller->PauseGame();
+    engine().run_frames(600);
+    EXPECT_FALSE(scene.ui().LevelFailed->active_self());
+    scene.controller->ResumeGame();
+    run_game_seconds(1.1);
+    EXPECT_TRUE(scene.ui().LevelFailed->active_self());
+}
+
 // The first verdict stands: nothing after it pays the level again or turns it around.
 TEST_F(ResultTest, KillsAfterALossChangeNothing) {
     MissionScene scene = start(1);
