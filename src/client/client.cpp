@@ -24,6 +24,7 @@
 #include "client/ui_painter.hpp"
 #include "client/world_view.hpp"
 #include "platform/ads/sdk.hpp"
+#include "platform/device/frame_loop.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "platform/kits/shooter/weapons.hpp"
@@ -142,11 +143,12 @@ class Client::Impl {
     }
 
     int run() {
-        while (frame()) {
-        }
-        if (!options_.screenshot.empty()) {
-            write_png(options_.screenshot, capture());
-        }
+        device::run_frame_loop([this] { return frame(); },
+                               [this] {
+                                   if (!options_.screenshot.empty()) {
+                                       write_png(options_.screenshot, capture());
+                                   }
+                               });
         return frame_;
     }
 

@@ -60,7 +60,8 @@ class Client {
     /// One frame: input, the engine's step, drawing, sound. False once the window closed, the game
     /// asked to quit, a script said quit or the frame count is reached.
     bool frame();
-    /// Frames until done, then the final screenshot. Returns the number of frames run.
+    /// Frames until done, then the final screenshot. Returns the number of frames run; in the
+    /// browser the page drives the frames and this does not return.
     int run();
 
     /// Input for the next frame, as a script line without its frame number would give it.

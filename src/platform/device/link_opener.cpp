@@ -1,19 +1,11 @@
 #include "platform/device/link_opener.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstring>
 #include <memory>
-#include <thread>
 
 #include "platform/engine/class_wide_reset.hpp"
 #include "platform/engine/game_log.hpp"
-
-extern char** environ;
 
 namespace sortie::device {
 namespace {
@@ -73,26 +65,6 @@ bool LinkOpener::open(const std::string& link) {
         return true;
     }
     return launch(link);
-}
-
-bool LinkOpener::launch(const std::string& link) const {
-    std::string program = program_;
-    std::string argument = link;
-    std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    const int failed =
-        posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (failed != 0) {
-        engine::Log::error("Could not start " + program_ + " to open " + link + ": " +
-                           std::strerror(failed));
-        return false;
-    }
-    // The opener may outlive the wait of a frame; reap it off the main thread.
-    std::thread([child] {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }).detach();
-    return true;
 }
 
 }  // namespace sortie::device

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/storage/rename_no_replace.hpp"
 #include "platform/storage/storage_error.hpp"
 
 namespace sortie::storage {
@@ -378,26 +379,6 @@ std::string utc_timestamp() {
 }
 
 namespace {
-
-/// rename() that fails with EEXIST instead of replacing `to`.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // The file system cannot rename without replacing; a hard link refuses a taken name too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return errno;
-    }
-    if (::unlink(from.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(to.c_str());
-        return err;
-    }
-    return 0;
-}
 
 bool name_taken(const fs::path& path) {
     struct stat info {};

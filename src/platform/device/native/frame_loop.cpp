@@ -1,0 +1,11 @@
+#include "platform/device/frame_loop.hpp"
+
+namespace sortie::device {
+
+void run_frame_loop(std::function<bool()> frame, std::function<void()> finished) {
+    while (frame()) {
+    }
+    finished();
+}
+
+}  // namespace sortie::device
