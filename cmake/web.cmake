@@ -1,0 +1,67 @@
+# The browser build: emscripten's toolchain, with the C libraries scripts/web-deps.sh built from
+# Debian's sources into one sysroot, and the header-only libraries copied there from Debian's headers.
+set(SORTIE_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot"
+    CACHE PATH "Where scripts/web-deps.sh put the libraries built for the browser")
+if(NOT EXISTS "${SORTIE_WEB_SYSROOT}/lib/libSDL2.a")
+  message(FATAL_ERROR "No browser libraries in ${SORTIE_WEB_SYSROOT}: run scripts/web.sh")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${SORTIE_WEB_SYSROOT}")
+list(APPEND CMAKE_PREFIX_PATH "${SORTIE_WEB_SYSROOT}")
+set(ENV{PKG_CONFIG_LIBDIR} "${SORTIE_WEB_SYSROOT}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+# The ads SDK runs its own thread, so every object is built for shared memory; the game throws.
+add_compile_options(-pthread -fexceptions)
+add_link_options(-pthread -fexceptions)
+# What the toolchain's C++ library lacks of C++20, found before its own headers.
+include_directories(BEFORE "${PROJECT_SOURCE_DIR}/src/platform/web/compat")
+
+# The page reads the font from its packaged files.
+set(SORTIE_FONT_FILE "/fonts/DejaVuSans.ttf"
+    CACHE FILEPATH "The TrueType font the window draws its texts with")
+set(SORTIE_WEB_FONT_SOURCE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    CACHE FILEPATH "The font file packaged for the page")
+
+function(sortie_web_header_library target)
+  add_library(${target} INTERFACE IMPORTED)
+  target_include_directories(${target} SYSTEM INTERFACE "${SORTIE_WEB_SYSROOT}/include")
+  target_compile_definitions(${target} INTERFACE ${ARGN})
+endfunction()
+sortie_web_header_library(nlohmann_json::nlohmann_json)
+sortie_web_header_library(CLI11::CLI11)
+sortie_web_header_library(spdlog::spdlog SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+
+function(sortie_web_static_library target file)
+  add_library(${target} STATIC IMPORTED)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${SORTIE_WEB_SYSROOT}/lib/${file}")
+  target_include_directories(${target} SYSTEM INTERFACE "${SORTIE_WEB_SYSROOT}/include")
+endfunction()
+sortie_web_static_library(SQLite::SQLite3 libsqlite3.a)
+sortie_web_static_library(sortie_web::nettle libnettle.a)
+
+set(SORTIE_WEB_DIR "${PROJECT_SOURCE_DIR}/src/platform/web")
+
+# Links `target` as the page: index.html (our own shell), its script, the WebAssembly, the packaged
+# content and font, in <build>/page.
+function(sortie_web_page target)
+  set(page_files ${SORTIE_WEB_DIR}/shell.html ${SORTIE_WEB_DIR}/pre.js ${SORTIE_WEB_DIR}/library.js)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page"
+    LINK_DEPENDS "${page_files}")
+  target_link_options(${target} PRIVATE
+    -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=4
+    -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1
+    -sDISABLE_EXCEPTION_CATCHING=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+    -sMINIFY_HTML=0 -sENVIRONMENT=web,worker -lidbfs.js
+    # SDL's sound code calls this runtime helper from its inline script.
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[sortie_runtime_helpers]
+    "SHELL:--shell-file ${SORTIE_WEB_DIR}/shell.html"
+    "SHELL:--pre-js ${SORTIE_WEB_DIR}/pre.js"
+    "SHELL:--js-library ${SORTIE_WEB_DIR}/library.js"
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content/scenes@/content/scenes"
+    "SHELL:--preload-file ${SORTIE_WEB_FONT_SOURCE}@${SORTIE_FONT_FILE}")
+  # What the browser test reads of the screen (tests/web).
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/page_probe.cpp)
+  target_link_libraries(${target} PRIVATE sortie_client sortie_core sortie_kits sortie_ads sortie_engine
+                                          sortie_storage)
+endfunction()
