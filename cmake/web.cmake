@@ -12,6 +12,9 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # The ads SDK runs its own thread, so every object is built for shared memory; the game throws.
 add_compile_options(-pthread -fexceptions)
+# The toolchain's compiler finds the coroutine types through the technical specification's names
+# (src/platform/web/compat/coroutine) and says so at every coroutine.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-pthread -fexceptions)
 # What the toolchain's C++ library lacks of C++20, found before its own headers.
 include_directories(BEFORE "${PROJECT_SOURCE_DIR}/src/platform/web/compat")
@@ -49,7 +52,8 @@ function(sortie_web_page target)
     OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page"
     LINK_DEPENDS "${page_files}")
   target_link_options(${target} PRIVATE
-    -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=4
+    # The ads SDK runs one thread; the pool has it ready before the game starts, and one spare.
+    -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=2
     -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1
     -sDISABLE_EXCEPTION_CATCHING=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
     -sMINIFY_HTML=0 -sENVIRONMENT=web,worker -lidbfs.js

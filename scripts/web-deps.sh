@@ -161,11 +161,14 @@ package() {
 
 rm -rf "$sysroot"
 mkdir -p "$sysroot/include" "$sysroot/lib"
+# SDL2's configure step runs one check at a time for minutes; the small libraries build meanwhile.
+package libsdl2 &
+sdl2=$!
 package zlib
 package sqlite3
 package nettle
 package freetype
-package libsdl2
+wait "$sdl2"
 package libsdl2-ttf
 package libsdl2-image
 package libsdl2-mixer

@@ -36,15 +36,16 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def guess_type(self, path):
         return TYPES.get(os.path.splitext(path)[1], super().guess_type(path))
 
-    def gzipped(self, path):
+    @classmethod
+    def gzipped(cls, path):
         stat = os.stat(path)
         key = (path, stat.st_mtime_ns, stat.st_size)
-        with self.compressed_lock:
-            body = self.compressed.get(key)
+        with cls.compressed_lock:
+            body = cls.compressed.get(key)
             if body is None:
                 with open(path, "rb") as source:
                     body = gzip.compress(source.read(), compresslevel=9, mtime=0)
-                self.compressed[key] = body
+                cls.compressed[key] = body
         return body
 
     def send_head(self):
@@ -54,7 +55,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         accepts = "gzip" in self.headers.get("Accept-Encoding", "")
         if not accepts or not os.path.isfile(path):
             return super().send_head()
-        body = self.gzipped(path)
+        body = PageHandler.gzipped(os.path.realpath(path))
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Encoding", "gzip")
@@ -93,6 +94,11 @@ def main():
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.directory, "index.html")):
         sys.exit(f"web_server: no index.html in {args.directory}; build the page first")
+    # Compressed once before the address is given, so the first visit does not wait for it.
+    for name in sorted(os.listdir(args.directory)):
+        path = os.path.join(args.directory, name)
+        if os.path.isfile(path):
+            PageHandler.gzipped(os.path.realpath(path))
     handler = functools.partial(PageHandler, directory=args.directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     server.verbose = args.verbose
