@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config python3
-    nlohmann-json3-dev libssl-dev openssl libsqlite3-dev
+    nlohmann-json3-dev libssl-dev openssl libsqlite3-dev nettle-dev
     libspdlog-dev libfmt-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core zlib1g-dev

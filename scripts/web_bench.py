@@ -35,12 +35,12 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(round(share * (len(ordered) - 1))))]
 
 
-def with_page(url, function, width=1280, height=720, mobile=False):
+def with_page(url, function, width=1280, height=720, mobile=False, scale=1):
     with tempfile.TemporaryDirectory() as profile:
         driver = page_test.start_browser(profile)
         try:
             page = page_test.Page(driver, url)
-            page.viewport(width, height, mobile)
+            page.viewport(width, height, mobile, scale)
             return function(page)
         finally:
             driver.quit()
@@ -134,9 +134,9 @@ def main():
         if args.screenshots:
             shots = os.path.join(ROOT, "docs", "screenshots")
             with_page(url, lambda page: screenshot(page, os.path.join(shots, "web-phone-portrait.png")),
-                      390, 844, True)
+                      390, 844, True, 2)
             with_page(url, lambda page: screenshot(page, os.path.join(shots, "web-phone-landscape.png")),
-                      844, 390, True)
+                      844, 390, True, 2)
 
     mb = 1024 * 1024
     lines = [

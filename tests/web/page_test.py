@@ -94,9 +94,9 @@ class Page:
         self.url = url
         self.console = []
 
-    def viewport(self, width, height, mobile=False):
+    def viewport(self, width, height, mobile=False, scale=1):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                     {"enabled": True, "maxTouchPoints": 5})
 
