@@ -2,6 +2,10 @@
 # Debian's sources into one sysroot, and the header-only libraries copied there from Debian's headers.
 set(SORTIE_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot"
     CACHE PATH "Where scripts/web-deps.sh put the libraries built for the browser")
+if(NOT DEFINED ENV{EM_CACHE})
+  message(FATAL_ERROR "The web preset needs the environment of scripts/web-env.sh: run scripts/web.sh, "
+                      "or `source scripts/web-env.sh` first")
+endif()
 if(NOT EXISTS "${SORTIE_WEB_SYSROOT}/lib/libSDL2.a")
   message(FATAL_ERROR "No browser libraries in ${SORTIE_WEB_SYSROOT}: run scripts/web.sh")
 endif()

@@ -16,25 +16,35 @@ source "$root/scripts/web-env.sh"
 mkdir -p "$deps/src"
 wasm_cflags="-O2 -pthread"
 
-source_version() {
-    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -1
+# Every version of the source package apt knows, newest first.
+source_versions() {
+    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -rVu
 }
 
-# Fetches and unpacks the source package into $deps/src once; prints the unpacked directory.
+# Fetches and unpacks the source package into $deps/src once. Fails (status 1) when the archive
+# does not serve that version: an index can name a version whose files the mirror lacks.
 fetch_source() {
     local package="$1" version="$2"
     local unpacked="$deps/src/${package}_${version}"
-    if [ ! -f "$unpacked/.unpacked" ]; then
-        rm -rf "$unpacked" "$deps/src/fetch-$package"
-        mkdir -p "$deps/src/fetch-$package"
-        (cd "$deps/src/fetch-$package" && apt-get source -qq "$package=$version" >&2)
-        local dir
-        dir="$(find "$deps/src/fetch-$package" -mindepth 1 -maxdepth 1 -type d | head -1)"
-        mv "$dir" "$unpacked"
-        rm -rf "$deps/src/fetch-$package"
-        touch "$unpacked/.unpacked"
+    local fetch="$deps/src/fetch-$package"
+    if [ -f "$unpacked/.unpacked" ]; then
+        return 0
     fi
-    echo "$unpacked"
+    rm -rf "$unpacked" "$fetch"
+    mkdir -p "$fetch"
+    if ! (cd "$fetch" && apt-get source -qq "$package=$version" >"$fetch.log" 2>&1); then
+        rm -rf "$fetch"
+        return 1
+    fi
+    local dir
+    dir="$(find "$fetch" -mindepth 1 -maxdepth 1 -type d | head -1)"
+    if [ -z "$dir" ]; then
+        rm -rf "$fetch"
+        return 1
+    fi
+    mv "$dir" "$unpacked"
+    rm -rf "$fetch" "$fetch.log"
+    touch "$unpacked/.unpacked"
 }
 
 cmake_wasm() {
@@ -133,13 +143,27 @@ build_libsdl2_mixer() {
 # The recipe's key is a digest of the package's own build function (a change to a shared helper
 # above needs `rm -rf build/web-deps` to take effect).
 package() {
-    local package="$1" version recipe
-    version="$(source_version "$package")"
+    local package="$1" version recipe chosen=""
     recipe="$(declare -f "build_${package//-/_}" | sha256sum | cut -c1-10)"
-    if [ -z "$version" ]; then
-        echo "web-deps: no source package $package (is the deb-src entry there?)" >&2
+    # The newest version already built, or else the newest the archive serves.
+    for version in $(source_versions "$package"); do
+        if [ -f "$deps/${package}_${version}-$recipe/.done" ] &&
+            [ -d "$deps/${package}_${version}-$recipe/stage$sysroot" ]; then
+            chosen="$version"
+            break
+        fi
+        if fetch_source "$package" "$version"; then
+            chosen="$version"
+            break
+        fi
+        echo "web-deps: the archive does not serve $package $version; trying an older one" >&2
+    done
+    if [ -z "$chosen" ]; then
+        echo "web-deps: no source of $package can be fetched (is there a deb-src entry? see" \
+            "scripts/install-deps.sh --web)" >&2
         exit 1
     fi
+    version="$chosen"
     work="$deps/${package}_${version}-$recipe"
     stage="$work/stage"
     if [ ! -f "$work/.done" ] || [ ! -d "$stage$sysroot" ]; then
@@ -147,10 +171,8 @@ package() {
         local started=$SECONDS
         rm -rf "$work"
         mkdir -p "$work"
-        local source
-        source="$(fetch_source "$package" "$version")"
         # Build from a copy, so the unpacked source stays clean for a later recipe.
-        cp -a "$source" "$work/source"
+        cp -a "$deps/src/${package}_${version}" "$work/source"
         "build_${package//-/_}" "$work/source"
         rm -rf "$work/source" "$work/build" "$work/native"
         touch "$work/.done"

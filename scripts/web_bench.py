@@ -47,9 +47,21 @@ def with_page(url, function, width=1280, height=720, mobile=False, scale=1):
 
 
 def load_time(page):
+    """(runtime ready, first frame of the splash, first frame of the main menu), seconds from the
+    start of navigation."""
     page.driver.get(page.url)
-    page.wait_scene("MainMenu", timeout=60)
-    return page.driver.execute_script("return performance.now()") / 1000
+    splash = wait_for_scene_time(page, "SplashScreen")
+    menu = wait_for_scene_time(page, "MainMenu")
+    ready = page.driver.execute_script("return window.sortieRuntimeReadyAt") / 1000
+    return ready, splash, menu
+
+
+def wait_for_scene_time(page, scene):
+    def seen():
+        probe = page.probe()
+        return probe and probe["scene"] == scene and page.driver.execute_script(
+            "return performance.now()") / 1000
+    return page_test.wait_for(f'the scene "{scene}"', seen, 60, interval=0.01)
 
 
 def level_20_frames(page, seconds=20):
@@ -130,6 +142,7 @@ def main():
 
     with page_test.served(args.page) as url:
         loads = [with_page(url, load_time) for _ in range(args.runs)]
+        readies, splashes, menus = ([load[i] for load in loads] for i in range(3))
         work, intervals, probe = with_page(url, lambda page: level_20_frames(page, args.seconds))
         if args.screenshots:
             shots = os.path.join(ROOT, "docs", "screenshots")
@@ -147,8 +160,10 @@ def main():
         "",
         "| figure | value | goal |",
         "| --- | --- | --- |",
-        f"| load to main menu, first visit (median; worst) | {statistics.median(loads):.2f} s; "
-        f"{max(loads):.2f} s | < 3 s {'met' if statistics.median(loads) < 3 else 'not met'} |",
+        f"| load to main menu, first visit (median; worst) | {statistics.median(menus):.2f} s; "
+        f"{max(menus):.2f} s | < 3 s {'met' if statistics.median(menus) < 3 else 'not met'} |",
+        f"| of which: page loaded and runtime started; first frame (splash) | "
+        f"{statistics.median(readies):.2f} s; {statistics.median(splashes):.2f} s | |",
         f"| level 20, game work per frame (median; P99; {len(work)} frames) | "
         f"{statistics.median(work):.2f} ms; {percentile(work, 0.99):.2f} ms | P99 < 16 ms "
         f"{'met' if percentile(work, 0.99) < 16 else 'not met'} |",
@@ -157,6 +172,8 @@ def main():
         f"| download, gzip-compressed as served (raw) | {packed / mb:.2f} MB ({raw / mb:.2f} MB) | "
         f"< 8 MB {'met' if packed / mb < 8 else 'not met'} |",
         "",
+        "The splash scene's loading bar runs for 2.0 s of game time by design (its `LoadingTime`), so the",
+        "main menu comes at the earliest 2 s after the first frame.",
         "Files (raw / compressed): " + ", ".join(
             f"{name} {size[0] / 1024:.0f} / {size[1] / 1024:.0f} KiB" for name, size in sizes.items()) + ".",
         f"Level 20 ran with automatic fire held; at the end {probe['shots']} shots had been fired and "

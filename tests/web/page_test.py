@@ -161,16 +161,27 @@ class Page:
         self.touch(*self.canvas_point(button["x"] + button["width"] / 2,
                                       button["y"] + button["height"] / 2))
 
+    def click(self, path, timeout=20):
+        """A mouse click on the button, as on a desktop."""
+        button = self.button(path, timeout)
+        x, y = self.canvas_point(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" else "none",
+                "clickCount": 1})
+            self.wait_frames(2)
+
+    def key(self, key, code, key_code):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code})
+            self.wait_frames(3)
+
     def wait_frames(self, count):
         self.driver.execute_async_script(
             "var done = arguments[arguments.length - 1], left = arguments[0];"
             "function next() { if (--left <= 0) done(); else requestAnimationFrame(next); }"
             "requestAnimationFrame(next);", count)
-
-    def storage_settled(self):
-        return self.driver.execute_script(
-            "var s = Module.sortieStorage;"
-            "return !!s && !s.running && !s.scheduled && s.flushed === s.requested && s.failed === 0;")
 
     def canvas_png(self):
         return self.driver.get_screenshot_as_png()
@@ -246,8 +257,7 @@ def main():
                 page.tap("Canvas/Menu/Sound")
                 wait_for("the sound switch to be stored",
                          lambda: page.probe()["prefs"]["Muted"] != before, 10)
-                wait_for("the browser storage to settle", page.storage_settled, 10)
-                driver.refresh()
+                driver.refresh()  # at once, as a player might: the flush follows the frame
                 page.console = []
                 page.wait_scene("MainMenu")
                 after = page.probe()["prefs"]["Muted"]
@@ -299,6 +309,14 @@ def main():
                     out.write(page.canvas_png())
                 return f"{probe['shots']} shots, {probe['enemies_hit']} of {probe['enemies']} enemies hit"
 
+            def keys_and_mouse_on_a_desktop():
+                page.key("Escape", "Escape", 27)  # in the level still: Esc pauses
+                page.click("Canvas/PauseMenu/Resume", timeout=10)
+                wait_for("the pause panel to close", lambda: not any(
+                    b["path"] == "Canvas/PauseMenu/Resume" and b["pressable"]
+                    for b in page.probe()["buttons"]), 10)
+                return None
+
             def screenshot_matches_desktop():
                 if not args.desktop:
                     raise Failure("no --desktop command given")
@@ -326,6 +344,7 @@ def main():
             run.case("the page loads and reaches the main menu", loads_to_main_menu)
             run.case("a reload keeps the save", reload_keeps_the_save)
             run.case("level 1 starts by touch and a shot lands", level_one_by_touch)
+            run.case("Esc and a mouse click work as on a desktop", keys_and_mouse_on_a_desktop)
             run.case("sound runs after the first touch", sound_starts_at_first_touch)
             run.case("the main menu matches the desktop build's", screenshot_matches_desktop)
         finally:
