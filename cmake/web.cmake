@@ -51,14 +51,19 @@ set(SORTIE_WEB_DIR "${PROJECT_SOURCE_DIR}/src/platform/web")
 # Links `target` as the page: index.html (our own shell), its script, the WebAssembly, the packaged
 # content and font, in <build>/page.
 function(sortie_web_page target)
-  set(page_files ${SORTIE_WEB_DIR}/shell.html ${SORTIE_WEB_DIR}/pre.js ${SORTIE_WEB_DIR}/library.js)
+  file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
+  list(FILTER content_files EXCLUDE REGEX "\\.py$")
+  set(page_files ${SORTIE_WEB_DIR}/shell.html ${SORTIE_WEB_DIR}/pre.js ${SORTIE_WEB_DIR}/library.js
+                 ${content_files})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page"
     LINK_DEPENDS "${page_files}")
   target_link_options(${target} PRIVATE
     # The ads SDK runs one thread; the pool has it ready before the game starts, and one spare.
     -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=2
-    -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1
+    # 128 MiB holds the game several times over; growth stays allowed so a bigger scene cannot abort
+    # the page (the script side reads memory a little slower for it, which the toolchain warns of).
+    -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
     -sDISABLE_EXCEPTION_CATCHING=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
     -sMINIFY_HTML=0 -sENVIRONMENT=web,worker -lidbfs.js
     # SDL's sound code calls this runtime helper from its inline script.
@@ -66,7 +71,8 @@ function(sortie_web_page target)
     "SHELL:--shell-file ${SORTIE_WEB_DIR}/shell.html"
     "SHELL:--pre-js ${SORTIE_WEB_DIR}/pre.js"
     "SHELL:--js-library ${SORTIE_WEB_DIR}/library.js"
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content/scenes@/content/scenes"
+    # All of content/ (scenes, and whatever pictures or sounds join them), not its generators.
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content" "SHELL:--exclude-file *.py"
     "SHELL:--preload-file ${SORTIE_WEB_FONT_SOURCE}@${SORTIE_FONT_FILE}")
   # What the browser test reads of the screen (tests/web).
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/page_probe.cpp)
