@@ -52,7 +52,7 @@ set(SORTIE_WEB_DIR "${PROJECT_SOURCE_DIR}/src/platform/web")
 # content and font, in <build>/page.
 function(sortie_web_page target)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
-  list(FILTER content_files EXCLUDE REGEX "\\.py$")
+  list(FILTER content_files EXCLUDE REGEX "(\\.py|/content/desktop/.*)$")
   set(page_files ${SORTIE_WEB_DIR}/shell.html ${SORTIE_WEB_DIR}/pre.js ${SORTIE_WEB_DIR}/library.js
                  ${content_files})
   set_target_properties(${target} PROPERTIES
@@ -71,9 +71,15 @@ function(sortie_web_page target)
     "SHELL:--shell-file ${SORTIE_WEB_DIR}/shell.html"
     "SHELL:--pre-js ${SORTIE_WEB_DIR}/pre.js"
     "SHELL:--js-library ${SORTIE_WEB_DIR}/library.js"
-    # All of content/ (scenes, and whatever pictures or sounds join them), not its generators.
+    # All of content/ (scenes, and whatever pictures or sounds join them), not its generators nor
+    # the desktop's menu entry.
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content" "SHELL:--exclude-file *.py"
+    "SHELL:--exclude-file */content/desktop/*"
     "SHELL:--preload-file ${SORTIE_WEB_FONT_SOURCE}@${SORTIE_FONT_FILE}")
+  # The game's icon is the page's.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/content/desktop/sortie.svg
+            ${CMAKE_BINARY_DIR}/page/icon.svg)
   # What the browser test reads of the screen (tests/web).
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/page_probe.cpp)
   target_link_libraries(${target} PRIVATE sortie_client sortie_core sortie_kits sortie_ads sortie_engine

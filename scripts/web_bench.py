@@ -26,7 +26,7 @@ spec = importlib.util.spec_from_file_location("page_test", os.path.join(ROOT, "t
 page_test = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(page_test)
 
-PAGE_FILES = ["index.html", "index.js", "index.worker.js", "index.wasm", "index.data"]
+PAGE_FILES = ["index.html", "icon.svg", "index.js", "index.worker.js", "index.wasm", "index.data"]
 SECTION = "## Browser"
 
 

@@ -19,6 +19,7 @@ TYPES = {
     ".wasm": "application/wasm",
     ".data": "application/octet-stream",
     ".png": "image/png",
+    ".svg": "image/svg+xml",
 }
 
 
