@@ -72,8 +72,8 @@ function(sortie_web_page target)
     "SHELL:--pre-js ${SORTIE_WEB_DIR}/pre.js"
     "SHELL:--js-library ${SORTIE_WEB_DIR}/library.js"
     # All of content/ (scenes, and whatever pictures or sounds join them), not its generators nor
-    # the desktop's menu entry.
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content" "SHELL:--exclude-file *.py"
+    # the desktop's menu entry, where an installed game keeps it (pre.js names the program).
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/usr/share/sortie" "SHELL:--exclude-file *.py"
     "SHELL:--exclude-file */content/desktop/*"
     "SHELL:--preload-file ${SORTIE_WEB_FONT_SOURCE}@${SORTIE_FONT_FILE}")
   # The game's icon is the page's.

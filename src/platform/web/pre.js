@@ -1,6 +1,10 @@
-// Runs before the game starts: the data directory lives on the browser's persistent storage.
+// Runs before the game starts: the program's place, and the data directory on the browser's
+// persistent storage.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function() {
+  // The game finds its files beside its program, as installed: /usr/bin/sortie-window and
+  // /usr/share/sortie, where the page's packaged content is.
+  FS.symlink('/usr/bin/sortie-window', '/proc/self/exe');
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('sortie-saved-files');
