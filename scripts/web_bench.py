@@ -132,6 +132,7 @@ def main():
     parser.add_argument("--no-write", action="store_true", help="print the section only")
     args = parser.parse_args()
 
+    load = os.getloadavg()[0]
     sizes = {}
     for name in PAGE_FILES:
         with open(os.path.join(args.page, name), "rb") as source:
@@ -156,7 +157,8 @@ def main():
         SECTION,
         "",
         f"The page in headless {chromium_version()} (software WebGL), served from 127.0.0.1 by",
-        f"`scripts/web_server.py`, on a {os.cpu_count()}-core machine; `scripts/web_bench.py` (runs: {args.runs}).",
+        f"`scripts/web_server.py`, on a {os.cpu_count()}-core machine (load average {load:.0f} when the",
+        f"run began: shared with other builds); `scripts/web_bench.py` (runs: {args.runs}).",
         "",
         "| figure | value | goal |",
         "| --- | --- | --- |",
