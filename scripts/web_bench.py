@@ -22,9 +22,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-spec = importlib.util.spec_from_file_location("page_test", os.path.join(ROOT, "tests", "web", "page_test.py"))
-page_test = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(page_test)
+found = importlib.util.spec_from_file_location("page_test", os.path.join(ROOT, "tests", "web", "page_test.py"))
+page_test = importlib.util.module_from_spec(found)
+found.loader.exec_module(page_test)
 
 PAGE_FILES = ["index.html", "icon.svg", "index.js", "index.worker.js", "index.wasm", "index.data"]
 SECTION = "## Browser"
