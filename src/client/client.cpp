@@ -14,11 +14,12 @@
 #include <string>
 
 #include "client/ad_overlay.hpp"
+#include "client/audio_mixer.hpp"
 #include "client/canvas_mapping.hpp"
 #include "client/draw.hpp"
 #include "client/pointer.hpp"
 #include "client/sdl.hpp"
-#include "client/sound.hpp"
+#include "client/sprite_painter.hpp"
 #include "client/text_cache.hpp"
 #include "client/ui_layout.hpp"
 #include "client/ui_painter.hpp"
@@ -33,10 +34,6 @@
 namespace sortie::client {
 namespace {
 
-constexpr int kSampleRate = 44100;
-/// The sound queued ahead of the speaker: enough to ride out a slow frame, little enough to stay
-/// in step with the picture.
-constexpr double kAudioLead = 0.06;
 /// A frame longer than this (a breakpoint, a dragged window) counts as this long, so the game
 /// never jumps.
 constexpr double kLongestFrame = 0.1;
@@ -102,21 +99,16 @@ class Client::Impl {
           renderer_(open_renderer()),
           texts_(options_.font_file.empty() ? default_font_file() : options_.font_file),
           ui_painter_(renderer_.get(), texts_),
-          mixer_(kSampleRate) {
-        if (options_.sound && !options_.offscreen) {
-            open_audio();
-        }
+          audio_(options_.sound && !options_.offscreen,
+                 [this](const std::string& why) { engine_.logger().warning(why); }) {
+        load_sprites();
         if (!options_.first_scene.empty()) {
             engine_.load_scene(options_.first_scene);
         }
         last_tick_ = std::chrono::steady_clock::now();
     }
 
-    ~Impl() {
-        if (audio_device_ != 0) {
-            SDL_CloseAudioDevice(audio_device_);
-        }
-    }
+    ~Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -196,22 +188,17 @@ class Client::Impl {
         return renderer;
     }
 
-    void open_audio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            engine_.logger().warning("No sound: " + sdl_error());
-            return;
+    /// Without its pictures the world is drawn in plain shapes, and the log says why.
+    void load_sprites() {
+        try {
+            atlas_ = std::make_unique<SpriteAtlas>(
+                renderer_.get(), options_.art_dir.empty() ? default_art_dir() : options_.art_dir);
+            painter_ = std::make_unique<SpritePainter>(*atlas_);
+            world_.set_sprites(painter_.get());
+        } catch (const ArtError& error) {
+            engine_.logger().error(std::string("The world's pictures could not be loaded: ") +
+                                   error.what());
         }
-        SDL_AudioSpec wanted{};
-        wanted.freq = kSampleRate;
-        wanted.format = AUDIO_F32SYS;
-        wanted.channels = 1;
-        wanted.samples = 1024;
-        audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        if (audio_device_ == 0) {
-            engine_.logger().warning("No sound: " + sdl_error());
-            return;
-        }
-        SDL_PauseAudioDevice(audio_device_, 0);
     }
 
     double frame_seconds() {
@@ -718,24 +705,7 @@ class Client::Impl {
                     kStickKnob);
     }
 
-    void play_sound() {
-        feed_mixer(engine_, mixer_);
-        if (audio_device_ == 0) {
-            // Without a device the sounds still run their course, as they would be heard.
-            scratch_.resize(static_cast<std::size_t>(kSampleRate / 60));
-            mixer_.mix(scratch_.data(), scratch_.size());
-            return;
-        }
-        const double queued =
-            static_cast<double>(SDL_GetQueuedAudioSize(audio_device_)) / sizeof(float);
-        const double wanted = kAudioLead * kSampleRate;
-        if (queued < wanted) {
-            scratch_.resize(static_cast<std::size_t>(wanted - queued));
-            mixer_.mix(scratch_.data(), scratch_.size());
-            SDL_QueueAudio(audio_device_, scratch_.data(),
-                           static_cast<Uint32>(scratch_.size() * sizeof(float)));
-        }
-    }
+    void play_sound() { audio_.feed(engine_); }
 
     void take_scripted_screenshots() {
         while (next_shot_ < options_.script.size() && options_.script[next_shot_].frame <= frame_) {
@@ -755,11 +725,11 @@ class Client::Impl {
     RendererPtr renderer_;
     TextCache texts_;
     UiPainter ui_painter_;
+    std::unique_ptr<SpriteAtlas> atlas_;
+    std::unique_ptr<SpritePainter> painter_;
     WorldView world_;
     AdOverlay ads_;
-    Mixer mixer_;
-    SDL_AudioDeviceID audio_device_ = 0;
-    std::vector<float> scratch_;
+    AudioMixer audio_;
 
     int frame_ = 0;
     std::size_t next_script_ = 0;

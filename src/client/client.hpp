@@ -29,6 +29,8 @@ struct ClientOptions {
     std::string first_scene;
     /// Empty for the DejaVu font from the system.
     std::filesystem::path font_file;
+    /// The world's pictures; empty for default_art_dir().
+    std::filesystem::path art_dir;
 };
 
 /// No window could be opened: no display reachable, or one that refuses the window. Offscreen runs

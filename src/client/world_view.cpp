@@ -13,6 +13,7 @@
 #include "platform/kits/shooter/health_pickup.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::client {
 namespace {
@@ -90,14 +91,25 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                          2 * half * pixels};
     };
 
-    fill_rect(renderer,
-              mapping.to_screen(engine::Rect{0, 0, engine::kReferenceCanvasSize.x,
-                                             engine::kReferenceCanvasSize.y}),
-              kOpenGround);
+    const SDL_FRect screen = mapping.to_screen(
+        engine::Rect{0, 0, engine::kReferenceCanvasSize.x, engine::kReferenceCanvasSize.y});
+    const WorldCamera camera{
+        focus,
+        mapping.to_screen(engine::Vec2{engine::kReferenceCanvasSize.x / 2.0f + shake.x,
+                                       engine::kReferenceCanvasSize.y / 2.0f + shake.y}),
+        pixels};
+    const double now = engine.clock().real_now;
+    fill_rect(renderer, screen, kOpenGround);
+    bool tiled = false;
     // The level's own ground pictures, then a faint grid so movement shows on plain ground.
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         if (const auto* ground = object.get_component<engine::Image>();
             ground != nullptr && ground->is_active_and_enabled() && !in_ui(object)) {
+            if (sprites_ != nullptr && sprites_->ground(renderer, camera, ground->sprite.name,
+                                                        object.transform().position(), screen)) {
+                tiled = true;
+                return true;
+            }
             const Look look = look_of_picture(ground->sprite.name);
             const SDL_Color tint = to_sdl(ground->color);
             fill_gradient(renderer, square(object.transform().position(), kGroundHalfSize),
@@ -108,12 +120,12 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
     const float half_width = engine::kReferenceCanvasSize.x / 2.0f / kZoom + kGridSpacing;
     const float half_height = engine::kReferenceCanvasSize.y / 2.0f / kZoom + kGridSpacing;
     for (float x = std::floor((focus.x - half_width) / kGridSpacing) * kGridSpacing;
-         x <= focus.x + half_width; x += kGridSpacing) {
+         !tiled && x <= focus.x + half_width; x += kGridSpacing) {
         draw_line(renderer, at({x, 0, focus.z - half_height}), at({x, 0, focus.z + half_height}),
                   kGridLine);
     }
     for (float z = std::floor((focus.z - half_height) / kGridSpacing) * kGridSpacing;
-         z <= focus.z + half_height; z += kGridSpacing) {
+         !tiled && z <= focus.z + half_height; z += kGridSpacing) {
         draw_line(renderer, at({focus.x - half_width, 0, z}), at({focus.x + half_width, 0, z}),
                   kGridLine);
     }
@@ -126,6 +138,10 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
         for (const engine::Collider* collider : object.get_components<engine::Collider>()) {
             if (!collider->is_active_and_enabled()) {
                 continue;
+            }
+            if (sprites_ != nullptr &&
+                sprites_->object(renderer, camera, object, heading_of(object.transform()), now)) {
+                break;
             }
             const engine::Vec3 where = object.transform().position();
             const float radius = std::max(collider->radius, 0.2f);
@@ -148,6 +164,9 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
         if (!pack->is_active_and_enabled()) {
             continue;
         }
+        if (sprites_ != nullptr && sprites_->object(renderer, camera, pack->object(), 0.0f, now)) {
+            continue;
+        }
         const engine::Vec3 where = pack->transform().position();
         fill_rect(renderer, square(where, 0.7f), kPack);
         const SDL_FPoint middle = at(where);
@@ -165,14 +184,20 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
         }
         const engine::Vec3 where = enemy->transform().position();
         const SDL_FPoint middle = at(where);
+        const float heading = heading_of(enemy->transform());
         if (enemy->dead()) {
-            fill_circle(renderer, middle, 0.7f * pixels, kFallen);
+            if (sprites_ == nullptr ||
+                !sprites_->fallen(renderer, camera, enemy->object(), heading, now)) {
+                fill_circle(renderer, middle, 0.7f * pixels, kFallen);
+            }
             continue;
         }
         float& full = enemy_full_health_[key_of(enemy->object().id())];
         full = std::max(full, enemy->hit_points);
-        fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
-        fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
+        if (sprites_ == nullptr || !sprites_->person(renderer, camera, enemy->object(), heading)) {
+            fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
+            fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
+        }
         const float share = full > 0.0f ? std::clamp(enemy->hit_points / full, 0.0f, 1.0f) : 0.0f;
         const SDL_FRect bar{middle.x - 1.1f * pixels, middle.y - 1.7f * pixels, 2.2f * pixels,
                             0.35f * pixels};
@@ -181,9 +206,18 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
     }
 
     const SDL_FPoint middle = at(focus);
-    fill_circle(renderer, middle, 1.05f * pixels, kPlayerEdge);
-    fill_circle(renderer, middle, 0.9f * pixels, kPlayer);
-    if (const auto* look = hero->object().get_component<kits::MouseLook>(); look != nullptr) {
+    const auto* look = hero->object().get_component<kits::MouseLook>();
+    const float facing = look != nullptr ? look->horizontal_angle : 0.0f;
+    const auto* arms = hero->object().get_component<kits::WeaponList>();
+    if (sprites_ == nullptr || !sprites_->person(renderer, camera, hero->object(), facing,
+                                                 arms != nullptr ? arms->current_index() : -1)) {
+        fill_circle(renderer, middle, 1.05f * pixels, kPlayerEdge);
+        fill_circle(renderer, middle, 0.9f * pixels, kPlayer);
+    }
+    if (sprites_ != nullptr) {
+        sprites_->end_frame();
+    }
+    if (look != nullptr) {
         const float radians = look->horizontal_angle * std::numbers::pi_v<float> / 180.0f;
         const float reach = 3.0f * pixels;
         draw_line(renderer, middle,

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "client/canvas_mapping.hpp"
+#include "client/sprite_painter.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace sortie::kits {
@@ -32,7 +33,11 @@ class WorldView {
     void paint(const engine::Engine& engine, SDL_Renderer* renderer, const CanvasMapping& mapping,
                engine::Vec2 shake);
 
+    /// Draws the world with these sprites from now on; nullptr goes back to plain shapes.
+    void set_sprites(SpritePainter* sprites) { sprites_ = sprites; }
+
   private:
+    SpritePainter* sprites_ = nullptr;
     /// The most hit points each enemy has been seen with, for its health bar.
     std::unordered_map<std::uint64_t, float> enemy_full_health_;
 };

@@ -1,0 +1,102 @@
+#include "client/audio_mixer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fresh_engine.hpp"
+#include "platform/engine/audio.hpp"
+#include "platform/engine/engine.hpp"
+
+namespace sortie::client {
+namespace {
+
+bool sounding(const AudioMixer& mixer, const std::string& name) {
+    const auto names = mixer.playing_names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class AudioMixerTest : public testing::FreshEngineTest {
+  protected:
+    void SetUp() override {
+        FreshEngineTest::SetUp();
+        // A device that plays to nowhere: SDL_mixer runs as it would at a speaker.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    engine::AudioSource& music(std::string clip) {
+        engine::SceneObject& speaker = engine().create_object("Music");
+        auto& source = speaker.add_component<engine::AudioSource>();
+        source.clip.name = std::move(clip);
+        source.loop = true;
+        engine().step();
+        return source;
+    }
+};
+
+TEST_F(AudioMixerTest, WithoutADeviceNothingSoundsAndThePlaysAreStillTaken) {
+    AudioMixer mixer(false);
+    EXPECT_FALSE(mixer.has_device());
+    music("menu_theme").play();
+    mixer.play_effect("click");
+    mixer.feed(engine());
+    EXPECT_TRUE(engine().audio().plays().empty());
+    EXPECT_EQ(mixer.playing(), 0);
+}
+
+TEST_F(AudioMixerTest, LoopsFollowTheirSourceAndTheListener) {
+    std::string warned;
+    AudioMixer mixer(true, [&warned](const std::string& why) { warned = why; });
+    ASSERT_TRUE(mixer.has_device()) << warned;
+    engine::AudioSource& source = music("battle_theme");
+    source.play();
+    mixer.feed(engine());
+    EXPECT_TRUE(engine().audio().plays().empty());
+    EXPECT_TRUE(sounding(mixer, "battle_theme"));
+    mixer.feed(engine());
+    EXPECT_EQ(mixer.playing(), 1) << "a play starts once";
+
+    engine().audio().set_paused(true);
+    mixer.feed(engine());
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    engine().audio().set_paused(false);
+    mixer.feed(engine());
+    EXPECT_EQ(Mix_Paused(-1), 0);
+
+    // The sound switch mutes through the listener's volume: the loop keeps its place, silent.
+    engine().audio().set_volume(0.0f);
+    mixer.feed(engine());
+    EXPECT_TRUE(sounding(mixer, "battle_theme"));
+    EXPECT_EQ(Mix_Volume(0, -1), 0) << "the first free channel took the loop";
+    engine().audio().set_volume(1.0f);
+    mixer.feed(engine());
+
+    source.stop();
+    mixer.feed(engine());
+    EXPECT_FALSE(sounding(mixer, "battle_theme"));
+
+    source.play();
+    mixer.feed(engine());
+    engine().destroy(source.object());
+    engine().step();
+    mixer.feed(engine());
+    EXPECT_FALSE(sounding(mixer, "battle_theme")) << "a destroyed source's loop ends";
+}
+
+TEST_F(AudioMixerTest, AFloodOfEffectsNeverStopsTheMusic) {
+    AudioMixer mixer(true);
+    ASSERT_TRUE(mixer.has_device());
+    music("menu_theme").play();
+    mixer.feed(engine());
+    for (int i = 0; i < 100; ++i) {
+        mixer.play_effect(i % 2 == 0 ? "shot_machine_gun" : "hit", i == 7 ? std::nanf("") : 2.0f);
+    }
+    mixer.play_effect("");
+    EXPECT_TRUE(sounding(mixer, "menu_theme"));
+    EXPECT_LE(mixer.playing(), 32);
+    EXPECT_GE(mixer.playing(), 2);
+}
+
+}  // namespace
+}  // namespace sortie::client
