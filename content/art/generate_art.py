@@ -36,7 +36,7 @@ P = {
     "gun": "#2f3238", "gun_light": "#565b64",
     "wood": "#a8733e", "wood_dark": "#74491f", "wood_light": "#c9955a",
     "asphalt": "#4d5157", "asphalt_dark": "#3f4247", "asphalt_light": "#5b6066",
-    "pavement": "#8d8f8c", "pavement_dark": "#777a77", "pavement_light": "#a3a5a0",
+    "pavement": "#8e8d86", "pavement_dark": "#7c7b74", "pavement_light": "#96958d",
     "sand": "#d9bf88", "sand_dark": "#c4a670", "sand_light": "#e8d3a2",
     "dirt": "#b8955f", "dirt_dark": "#9c7b48",
     "leaf": "#4f7d38", "leaf_dark": "#355a25", "leaf_light": "#74a24f",
@@ -219,6 +219,8 @@ ENEMIES = {
 }
 
 STRIDES = [6, 0, -6, 0]
+# World units across a person's box (the body itself is about half of it).
+PERSON_SIZE = 3.6
 
 
 def enemy_rifle():
@@ -246,7 +248,8 @@ def fallen(look, phase):
     body += c["head"](32, 17)
     if phase == 2:
         body = group(body, opacity=0.85) + ellipse(32, 32, 22, 20, "#2a1a16", stroke=None, opacity=0.18)
-    return body
+    # Shot from the front, a body falls backwards: head to the south.
+    return group(body, transform="rotate(180 32 34)")
 
 
 def bigger(body):
@@ -256,13 +259,14 @@ def bigger(body):
 
 def add_people():
     for name, look in PLAYERS.items():
-        sprite(name, [bigger(person(look, s)) for s in STRIDES], 64, 64, 2.3 * look.get("wide", 1.0) ** 0.5,
-               96, anchors={"hands": [32, 19]})
+        # Every carrier shares one box size, so a gun drawn over it with the same placement fits.
+        sprite(name, [bigger(person(look, s)) for s in STRIDES], 64, 64, PERSON_SIZE, 112,
+               anchors={"hands": [32, 19]})
     for name, look in ENEMIES.items():
         frames = [bigger(person(look, s, weapon=True) + enemy_rifle()) for s in STRIDES]
-        world = 2.3 * look.get("wide", 1.0) ** 0.7
-        sprite(f"enemy_{name}", frames, 64, 64, world, 96, anchors={"muzzle": [32, 1]})
-        sprite(f"enemy_{name}_death", [fallen(look, p) for p in range(3)], 64, 64, world, 96)
+        world = PERSON_SIZE * look.get("wide", 1.0) ** 0.5
+        sprite(f"enemy_{name}", frames, 64, 64, world, 112, anchors={"muzzle": [32, 1]})
+        sprite(f"enemy_{name}_death", [fallen(look, p) for p in range(3)], 64, 64, world, 112)
 
 
 # --- guns (drawn over the carrier, in the same 64 x 64 box) --------------------------------------------
@@ -299,7 +303,7 @@ WEAPON_SLOTS = ["gun_sidearm", "gun_sidearm", "gun_pistol", "gun_carbine", "gun_
 
 def add_guns():
     for name, (tip, drawing) in GUNS.items():
-        sprite(name, [bigger(drawing)], 64, 64, 2.3, 96, anchors={"muzzle": [32, 34 + (tip - 34) * 1.2]})
+        sprite(name, [bigger(drawing)], 64, 64, PERSON_SIZE, 112, anchors={"muzzle": [32, 34 + (tip - 34) * 1.2]})
 
 
 # --- vehicles ----------------------------------------------------------------------------------------
@@ -473,11 +477,14 @@ def ground_city():
     b = rect(0, 0, 128, 128, P["pavement"], stroke=None)
     for i in range(4):
         for j in range(4):
-            shade = P["pavement_light"] if (i * 3 + j) % 5 == 0 else (P["pavement_dark"] if (i + j * 2) % 7 == 0 else P["pavement"])
-            b += rect(i * 32 + 1, j * 32 + 1, 30, 30, shade, stroke=P["pavement_dark"], sw=1)
+            shade = P["pavement_light"] if (i * 3 + j) % 5 == 0 else P["pavement"]
+            b += rect(i * 32 + 1, j * 32 + 1, 30, 30, shade, stroke=P["pavement_dark"], sw=0.8, opacity=0.9)
     rng = random.Random(11)
     for _ in range(6):
         b += circle(rng.uniform(4, 124), rng.uniform(4, 124), rng.uniform(1, 2.5), P["pavement_dark"], stroke=None, opacity=0.6)
+    b += path("M 70 40 L 76 46 L 74 52 L 82 58", "none", stroke=P["pavement_dark"], sw=1.2)
+    for x, y in ((33, 96), (96, 33)):
+        b += circle(x, y, 3.5, P["leaf"], stroke=None, opacity=0.8) + circle(x + 2, y - 1, 2, P["leaf_light"], stroke=None, opacity=0.8)
     return b
 
 
@@ -693,7 +700,7 @@ def icon():
     body += circle(128, 128, 86, "none", stroke=OUTLINE, sw=2)
     for k in range(4):
         body += group(rect(122, 26, 12, 44, P["gold"], rx=4, sw=3), transform=f"rotate({k * 90} 128 128)")
-    body += group(person(PLAYERS["soldier"], 4) + GUNS["gun_rifle"][1], transform="translate(128 136) scale(2.4) translate(-32 -34)")
+    body += group(person(PLAYERS["soldier"], 4) + GUNS["gun_rifle"][1], transform="translate(128 140) scale(3.1) translate(-32 -34)")
     return svg(256, 256, body, defs=linear("badge", P["olive"], P["olive_dark"]))
 
 

@@ -685,7 +685,7 @@ class Client::Impl {
         ui_painter_.paint(items_, mapping_, pointer_.looks());
         for (const UiItem& item : items_) {
             if (item.image != nullptr && item.image->sprite.name == "minimap") {
-                paint_minimap(engine_, renderer, mapping_, item.rect);
+                paint_minimap(engine_, renderer, mapping_, item.rect, atlas_.get());
             }
         }
         if (!cursor_shown_ && WorldView::player(engine_) != nullptr) {

@@ -227,7 +227,7 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
 }
 
 void paint_minimap(const engine::Engine& engine, SDL_Renderer* renderer,
-                   const CanvasMapping& mapping, engine::Rect map_area) {
+                   const CanvasMapping& mapping, engine::Rect map_area, SpriteAtlas* sprites) {
     const kits::ShooterPlayer* hero = WorldView::player(engine);
     if (hero == nullptr || map_area.width <= 0.0f || map_area.height <= 0.0f) {
         return;
@@ -251,11 +251,22 @@ void paint_minimap(const engine::Engine& engine, SDL_Renderer* renderer,
         if (std::abs(dx) > 1.0f || std::abs(dz) > 1.0f) {
             continue;
         }
-        fill_circle(renderer,
-                    mapping.to_screen(engine::Vec2{middle.x + dx * half, middle.y - dz * half}),
-                    3.5f * scale, to_sdl(item->color));
+        const SDL_FPoint dot =
+            mapping.to_screen(engine::Vec2{middle.x + dx * half, middle.y - dz * half});
+        // Marker sprites are 1 world unit across: drawn 14 canvas units wide.
+        if (sprites == nullptr ||
+            !sprites->draw(renderer, sprites->table().marker(item->marker.name),
+                           {dot, 0.0f, 14.0f * scale})) {
+            fill_circle(renderer, dot, 3.5f * scale, to_sdl(item->color));
+        }
     }
-    fill_circle(renderer, mapping.to_screen(middle), 4.0f * scale, kPlayer);
+    const auto* look = hero->object().get_component<kits::MouseLook>();
+    if (sprites == nullptr ||
+        !sprites->draw(renderer, sprites->table().marker("player"),
+                       {mapping.to_screen(middle), look != nullptr ? look->horizontal_angle : 0.0f,
+                        16.0f * scale})) {
+        fill_circle(renderer, mapping.to_screen(middle), 4.0f * scale, kPlayer);
+    }
 }
 
 }  // namespace sortie::client

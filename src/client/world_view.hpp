@@ -42,8 +42,10 @@ class WorldView {
     std::unordered_map<std::uint64_t, float> enemy_full_health_;
 };
 
-/// Draws the minimap's markers into the map's rectangle on the canvas.
+/// Draws the minimap's markers into the map's rectangle on the canvas, as the sprites' markers
+/// when `sprites` is given.
 void paint_minimap(const engine::Engine& engine, SDL_Renderer* renderer,
-                   const CanvasMapping& mapping, engine::Rect map_area);
+                   const CanvasMapping& mapping, engine::Rect map_area,
+                   SpriteAtlas* sprites = nullptr);
 
 }  // namespace sortie::client
