@@ -692,6 +692,22 @@ def lock():
     return b
 
 
+def level_lock():
+    """A locked level's button: dimmed, with a lock in its corner so its number still reads."""
+    b = rect(2, 2, 60, 60, "#15171c", rx=6, stroke=None, opacity=0.55)
+    b += group(lock(), transform="translate(34 34) scale(0.42)")
+    return b
+
+
+def portrait(name):
+    look = PLAYERS[name]
+    gun = {"soldier": "gun_rifle", "ranger": "gun_marksman", "heavy": "gun_machine_gun"}[name]
+    body = rect(3, 3, 90, 90, "url(#back)", rx=14, sw=3)
+    body += circle(48, 50, 34, look["body_dark"], stroke=None, opacity=0.45)
+    body += group(person(look, 0) + GUNS[gun][1], transform="translate(48 52) scale(1.45) translate(-32 -34)")
+    return svg(96, 96, body, defs=linear("back", look["body_light"], look["body_dark"]))
+
+
 def icon():
     """The game's badge: a soldier from above inside a gunsight, on an olive shield."""
     body = rect(8, 8, 240, 240, "url(#badge)", rx=48, sw=8)
@@ -717,6 +733,9 @@ def add_effects():
     sprite("headshot_mark", [headshot_mark()], 48, 48, 1.6, 64)
     sprite("coin", [coin(f) for f in range(4)], 32, 32, 0.8, 32)
     sprite("lock", [lock()], 64, 64, 1.0, 96)
+    sprite("level_lock", [level_lock()], 64, 64, 1.0, 160)
+    for name in PLAYERS:
+        sprite(f"portrait_{name}", [portrait(name)], 96, 96, 1.0, 128)
 
 
 # --- environment layouts -----------------------------------------------------------------------------
@@ -820,6 +839,8 @@ def main():
         "weapons": WEAPON_SLOTS,
         "markers": {"enemy_dot": "marker_enemy", "health_dot": "marker_health",
                     "player": "marker_player", "finish": "marker_finish", "squad": "marker_squad"},
+        "pictures": {"lock": "level_lock", "portrait_soldier": "portrait_soldier",
+                     "portrait_ranger": "portrait_ranger", "portrait_heavy": "portrait_heavy"},
         "grounds": {
             "ground_city": {"tile": "ground_city", "decor": layout("city")},
             "ground_desert": {"tile": "ground_desert", "decor": layout("desert")},

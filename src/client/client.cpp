@@ -195,6 +195,7 @@ class Client::Impl {
                 renderer_.get(), options_.art_dir.empty() ? default_art_dir() : options_.art_dir);
             painter_ = std::make_unique<SpritePainter>(*atlas_);
             world_.set_sprites(painter_.get());
+            ui_painter_.set_sprites(atlas_.get());
         } catch (const ArtError& error) {
             engine_.logger().error(std::string("The world's pictures could not be loaded: ") +
                                    error.what());

@@ -271,10 +271,13 @@ SpriteTable SpriteTable::parse(std::string_view text, std::string_view file_name
             table.weapons_.push_back(weapon.is_string() ? weapon.get<std::string>() : "");
         }
     }
-    if (const auto markers = document.find("markers"); markers != document.end()) {
-        for (const auto& [marker, sprite] : markers->items()) {
-            if (sprite.is_string()) {
-                table.markers_.emplace(marker, sprite.get<std::string>());
+    for (const auto& [key, names] :
+         {std::pair{"markers", &table.markers_}, std::pair{"pictures", &table.pictures_}}) {
+        if (const auto listed = document.find(key); listed != document.end()) {
+            for (const auto& [name, sprite] : listed->items()) {
+                if (sprite.is_string()) {
+                    names->emplace(name, sprite.get<std::string>());
+                }
             }
         }
     }
@@ -333,6 +336,11 @@ std::string_view SpriteTable::weapon(int slot) const {
 std::string_view SpriteTable::marker(std::string_view name) const {
     const auto found = markers_.find(std::string(name));
     return found == markers_.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+std::string_view SpriteTable::picture(std::string_view name) const {
+    const auto found = pictures_.find(std::string(name));
+    return found == pictures_.end() ? std::string_view{} : std::string_view(found->second);
 }
 
 const GroundLayout* SpriteTable::ground(std::string_view picture) const {
@@ -401,6 +409,17 @@ bool SpriteAtlas::draw_between(SDL_Renderer* renderer, SpriteRef sprite, SDL_FPo
     set_tint(tint);
     return SDL_RenderCopyExF(renderer, texture_.get(), info->cells.data(), &target, angle, nullptr,
                              SDL_FLIP_NONE) == 0;
+}
+
+bool SpriteAtlas::draw_fitted(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect box,
+                              SDL_Color tint) {
+    const SpriteInfo* info = sheet_.info(sprite);
+    if (info == nullptr || info->cells.empty() || !(box.w > 0.0f) || !(box.h > 0.0f)) {
+        return false;
+    }
+    const float fit = std::min(box.w / info->world.x, box.h / info->world.y);
+    return draw(renderer, sprite,
+                {{box.x + box.w / 2.0f, box.y + box.h / 2.0f}, 0.0f, fit, tint, 0});
 }
 
 void SpriteAtlas::draw_tiled(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect area,

@@ -111,6 +111,8 @@ class SpriteTable {
     [[nodiscard]] std::string_view marker(std::string_view name) const;
     /// The layout of a ground picture name ("ground_city"), or nullptr.
     [[nodiscard]] const GroundLayout* ground(std::string_view picture) const;
+    /// The sprite a UI picture name ("lock", "portrait_soldier") shows; empty when it has none.
+    [[nodiscard]] std::string_view picture(std::string_view name) const;
 
   private:
     struct Rule {
@@ -123,6 +125,7 @@ class SpriteTable {
     std::vector<Rule> rules_;
     std::vector<std::string> weapons_;
     std::unordered_map<std::string, std::string> markers_;
+    std::unordered_map<std::string, std::string> pictures_;
     std::unordered_map<std::string, GroundLayout> grounds_;
 };
 
@@ -160,6 +163,9 @@ class SpriteAtlas {
     /// tracer from muzzle to hit.
     bool draw_between(SDL_Renderer* renderer, SpriteRef sprite, SDL_FPoint from, SDL_FPoint to,
                       float width, SDL_Color tint = {255, 255, 255, 255});
+    /// Draws a sprite's first frame as large as fits in `box`, centred, its shape kept.
+    bool draw_fitted(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect box,
+                     SDL_Color tint = {255, 255, 255, 255});
     /// Covers `area` with a sprite repeated `tile_pixels` apart, lined up so a tile's corner falls
     /// on `origin`: ground that scrolls with the world.
     void draw_tiled(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect area, SDL_FPoint origin,

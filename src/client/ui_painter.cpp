@@ -61,6 +61,12 @@ void UiPainter::paint(const std::vector<UiItem>& items, const CanvasMapping& map
 
 void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer) {
     Look look;
+    if (item.image != nullptr && item.image->sprite && sprites_ != nullptr &&
+        sprites_->draw_fitted(renderer_,
+                              sprites_->find(sprites_->table().picture(item.image->sprite.name)),
+                              area, to_sdl(item.image->color, item.alpha))) {
+        return;
+    }
     if (item.image != nullptr) {
         if (item.image->sprite) {
             look = look_of_picture(item.image->sprite.name);

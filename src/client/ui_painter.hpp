@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/canvas_mapping.hpp"
+#include "client/sprite_atlas.hpp"
 #include "client/text_cache.hpp"
 #include "client/ui_layout.hpp"
 #include "platform/engine/handle.hpp"
@@ -28,6 +29,8 @@ class UiPainter {
 
     void paint(const std::vector<UiItem>& items, const CanvasMapping& mapping,
                const PointerLooks& pointer);
+    /// Pictures the sprite table names ("lock") are drawn as those sprites from now on.
+    void set_sprites(SpriteAtlas* sprites) { sprites_ = sprites; }
 
   private:
     void paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer);
@@ -40,6 +43,7 @@ class UiPainter {
 
     SDL_Renderer* renderer_;
     TextCache& texts_;
+    SpriteAtlas* sprites_ = nullptr;
 };
 
 }  // namespace sortie::client
