@@ -118,7 +118,8 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
         {"tag": "Enemy", "sprite": "enemy"},
         {"component": "AudioSource", "sprite": "speaker"},
         {"name_prefix": "Crate", "sprite": "crate"}
-    ], "weapons": ["knife", "gun"], "markers": {"enemy_dot": "red_dot"}})",
+    ], "weapons": ["knife", "gun"], "markers": {"enemy_dot": "red_dot"},
+       "pictures": {"lock": "padlock"}})",
                                                  "test.json");
     engine::SceneObject& boss = engine().create_object("Boss");
     boss.set_tag("Enemy");
@@ -143,6 +144,8 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
     EXPECT_EQ(table.weapon(-1), "");
     EXPECT_EQ(table.marker("enemy_dot"), "red_dot");
     EXPECT_EQ(table.marker("nothing"), "");
+    EXPECT_EQ(table.picture("lock"), "padlock");
+    EXPECT_EQ(table.picture("button"), "");
 }
 
 TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
@@ -262,6 +265,13 @@ TEST_F(SpriteDrawTest, TilesCoverTheAreaAndStretchesReachTheirEnd) {
         EXPECT_EQ(pixel(3 + 8 * 5 + 4, y), 0xFF0000U) << y;
         EXPECT_EQ(pixel(3 + 8 * 5, y), 0x000000U) << y;
     }
+    clear();
+    // A square sprite fitted into a wide box: 40 x 40 in its middle.
+    EXPECT_TRUE(atlas_->draw_fitted(renderer_.get(), atlas_->find("arrow"), {0, 0, 100, 40}));
+    EXPECT_EQ(pixel(50, 2), 0xFF0000U);
+    EXPECT_EQ(pixel(50, 39), 0xFF0000U);
+    EXPECT_EQ(pixel(40, 20), 0x000000U) << "the bar keeps its width";
+    EXPECT_FALSE(atlas_->draw_fitted(renderer_.get(), atlas_->find("arrow"), {0, 0, 0, 40}));
     clear();
     atlas_->draw_between(renderer_.get(), atlas_->find("arrow"), {10, 50}, {90, 50}, 12);
     EXPECT_EQ(pixel(12, 50), 0xFF0000U);
