@@ -367,7 +367,7 @@ def helicopter_body():
 
 def rotor(frame):
     b = ""
-    b += circle(80, 80, 74, P["steel_light"], stroke=None, opacity=0.16 if frame else 0.1)
+    b += circle(80, 80, 74, P["steel_light"], stroke=None, opacity=0.1 if frame else 0.06)
     angle = frame * 45
     blades = "".join(group(rect(77, 6, 6, 74, P["gun"], rx=3, sw=1), transform=f"rotate({a + angle} 80 80)")
                      for a in (0, 90, 180, 270))
@@ -589,6 +589,31 @@ def rock():
     return b
 
 
+def car(colour, dark):
+    b = shadow(rect(6, 4, 36, 88, SHADOW, rx=12, stroke=None))
+    b += wheels([7, 41], [24, 72], 5, 12)
+    b += rect(6, 4, 36, 88, colour, rx=12, sw=2)
+    b += rect(11, 24, 26, 12, P["glass"], rx=4, sw=1.3)  # windscreen
+    b += rect(11, 37, 26, 30, dark, rx=4, sw=1.3)  # roof
+    b += rect(12, 68, 24, 9, P["glass_dark"], rx=3, sw=1.2)  # rear window
+    b += rect(9, 6, 8, 4, P["flash"], rx=2, sw=1) + rect(31, 6, 8, 4, P["flash"], rx=2, sw=1)
+    b += rect(10, 87, 7, 3, P["cross"], rx=1, stroke=None) + rect(31, 87, 7, 3, P["cross"], rx=1, stroke=None)
+    b += path("M 14 12 Q 24 9 34 12", "none", stroke="#ffffff", sw=1.2)
+    return b
+
+
+def dune():
+    b = ellipse(64, 34, 60, 26, P["sand_dark"], stroke=None, opacity=0.35)
+    b += ellipse(58, 28, 50, 18, P["sand_light"], stroke=None, opacity=0.45)
+    b += path("M 10 36 Q 60 14 118 34", "none", stroke=P["sand_light"], sw=2, opacity=0.6)
+    return b
+
+
+def oil_stain():
+    return (ellipse(32, 32, 26, 18, "#2e3136", stroke=None, opacity=0.35)
+            + ellipse(38, 28, 12, 8, "#2e3136", stroke=None, opacity=0.3))
+
+
 def barrier():
     b = shadow(rect(4, 10, 88, 12, SHADOW, rx=3, stroke=None))
     b += rect(4, 10, 88, 12, P["pavement_light"], rx=3, sw=1.8)
@@ -610,6 +635,11 @@ def add_world():
     sprite("shrub", [shrub()], 32, 32, 1.6, 40)
     sprite("rock", [rock()], 48, 48, 2.2, 56)
     sprite("barrier", [barrier()], 96, 32, 4.0, 96)
+    sprite("car_red", [car(P["red_light"], P["red"])], 48, 96, 2.3, 64)
+    sprite("car_blue", [car("#4f79b8", "#35578c")], 48, 96, 2.3, 64)
+    sprite("car_white", [car(P["white"], P["steel_light"])], 48, 96, 2.3, 64)
+    sprite("dune", [dune()], 128, 64, 12.0, 128)
+    sprite("oil_stain", [oil_stain()], 64, 64, 3.0, 48)
 
 
 # --- markers and effects -----------------------------------------------------------------------------
@@ -752,6 +782,17 @@ def layout(kind):
                 continue
             decor.append({"sprite": "road_city", "at": [0, k * 8]})
             decor.append({"sprite": "road_city", "at": [k * 8, 0], "angle": 90})
+        for _ in range(10):
+            decor.append({"sprite": "oil_stain", "at": [rng.choice([-1, 1]) * rng.uniform(0.5, 2.5),
+                                                          round(rng.uniform(-44, 44), 1)],
+                          "angle": rng.randrange(360)})
+        # Cars parked along the kerbs, out of the crossing.
+        for i, z in enumerate((-38, -31, 27, 35, 42)):
+            decor.append({"sprite": ["car_red", "car_blue", "car_white"][i % 3],
+                          "at": [2.6 if i % 2 else -2.6, z], "angle": 0 if i % 2 else 180})
+        for i, x in enumerate((-41, -29, 30, 39)):
+            decor.append({"sprite": ["car_white", "car_red", "car_blue"][i % 3],
+                          "at": [x, 2.6 if i % 2 else -2.6], "angle": 90 if i % 2 else 270})
         spots = [(x, z) for x in (-34, -20, 20, 34) for z in (-34, -20, 20, 34) if max(abs(x), abs(z)) >= 30]
         for i, (x, z) in enumerate(spots):
             decor.append({"sprite": "building_office" if i % 3 else "building_brick", "at": [x, z],
@@ -768,13 +809,17 @@ def layout(kind):
     else:
         for k in range(-6, 7):
             decor.append({"sprite": "road_desert", "at": [0, k * 8]})
-        for x, z in ((-30, -28), (32, -30), (-32, 30), (30, 32), (-40, 4), (40, -6)):
+        for _ in range(12):
+            decor.append({"sprite": "dune", "at": [round(rng.uniform(-44, 44), 1), round(rng.uniform(-44, 44), 1)],
+                          "angle": rng.choice([0, 8, -8, 180])})
+        houses = ((-30, -28), (32, -30), (-32, 30), (30, 32), (-40, 4), (40, -6))
+        for x, z in houses:
             decor.append({"sprite": "house_desert", "at": [x, z], "angle": 90 * rng.randrange(4)})
         for _ in range(30):
             a = rng.uniform(0, 2 * math.pi)
             r = rng.uniform(24, 44)
             x, z = r * math.cos(a), r * math.sin(a)
-            if abs(x) < 6:
+            if abs(x) < 6 or any(math.hypot(x - hx, z - hz) < 8 for hx, hz in houses):
                 continue
             what = rng.choice(["palm", "shrub", "shrub", "rock", "rock"])
             decor.append({"sprite": what, "at": [round(x, 1), round(z, 1)], "angle": rng.randrange(360)})

@@ -19,6 +19,7 @@
 #include "client/draw.hpp"
 #include "client/pointer.hpp"
 #include "client/sdl.hpp"
+#include "client/sound_cues.hpp"
 #include "client/sprite_painter.hpp"
 #include "client/text_cache.hpp"
 #include "client/ui_layout.hpp"
@@ -196,6 +197,7 @@ class Client::Impl {
             painter_ = std::make_unique<SpritePainter>(*atlas_);
             world_.set_sprites(painter_.get());
             ui_painter_.set_sprites(atlas_.get());
+            cues_ = SoundCues(&atlas_->table());
         } catch (const ArtError& error) {
             engine_.logger().error(std::string("The world's pictures could not be loaded: ") +
                                    error.what());
@@ -442,6 +444,7 @@ class Client::Impl {
         }
         // A press can change the scene's UI; the next one must see the new layout.
         if (pointer_.up(at, items_)) {
+            audio_.play_effect("click", 0.6f);
             items_ = collect_ui(engine_);
         }
     }
@@ -706,7 +709,10 @@ class Client::Impl {
                     kStickKnob);
     }
 
-    void play_sound() { audio_.feed(engine_); }
+    void play_sound() {
+        audio_.feed(engine_);
+        cues_.observe(engine_, audio_);
+    }
 
     void take_scripted_screenshots() {
         while (next_shot_ < options_.script.size() && options_.script[next_shot_].frame <= frame_) {
@@ -731,6 +737,7 @@ class Client::Impl {
     WorldView world_;
     AdOverlay ads_;
     AudioMixer audio_;
+    SoundCues cues_;
 
     int frame_ = 0;
     std::size_t next_script_ = 0;

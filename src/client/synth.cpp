@@ -625,7 +625,7 @@ Sound battle_theme(int rate) {
             }
         }
     }
-    return tape.finish(0.55f);
+    return tape.finish(0.42f);
 }
 
 Sound city_ambience(int rate) {

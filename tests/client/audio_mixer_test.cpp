@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/sound_cues.hpp"
 #include "fresh_engine.hpp"
 #include "platform/engine/audio.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/shooter/enemy.hpp"
+#include "platform/kits/shooter/hit_sources.hpp"
+#include "platform/kits/shooter/player.hpp"
 
 namespace sortie::client {
 namespace {
@@ -96,6 +100,46 @@ TEST_F(AudioMixerTest, AFloodOfEffectsNeverStopsTheMusic) {
     EXPECT_TRUE(sounding(mixer, "menu_theme"));
     EXPECT_LE(mixer.playing(), 32);
     EXPECT_GE(mixer.playing(), 2);
+}
+
+TEST_F(AudioMixerTest, TheFightIsHeardFromWhatChanged) {
+    AudioMixer mixer(true);
+    ASSERT_TRUE(mixer.has_device());
+    auto& player = engine().create_object("Soldier").add_component<kits::ShooterPlayer>();
+    player.hit_points = player.max_hit_points = 100.0f;
+    auto& enemy = engine().create_object("Grunt").add_component<kits::ShooterEnemy>();
+    enemy.hit_points = 50.0f;
+    engine().step();
+    SoundCues cues;
+    const auto heard = [&] {
+        Mix_HaltChannel(-1);
+        cues.observe(engine(), mixer);
+        auto names = mixer.playing_names();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(heard(), Names{}) << "what was there at the start makes no sound";
+
+    player.hit_points = 80.0f;
+    EXPECT_EQ(heard(), Names{"pain"});
+    player.hit_points = 90.0f;
+    EXPECT_EQ(heard(), Names{"pickup"});
+    player.hit_points = 20.0f;
+    EXPECT_EQ(heard(), (Names{"low_health", "pain"}));
+    player.hit_points = 19.0f;
+    EXPECT_EQ(heard(), Names{"pain"}) << "the warning sounds once while health stays low";
+
+    kits::Hit shot;
+    shot.damage = 20.0f;
+    shot.from_player = true;
+    enemy.ApplyDamage(shot);
+    EXPECT_EQ(heard(), Names{"hit"});
+    shot.damage = 100.0f;
+    enemy.ApplyDamage(shot);
+    ASSERT_TRUE(enemy.dead());
+    EXPECT_EQ(heard(), (Names{"coin", "kill"}));
+    EXPECT_EQ(heard(), Names{});
 }
 
 }  // namespace
