@@ -483,8 +483,7 @@ def ground_city():
     for _ in range(6):
         b += circle(rng.uniform(4, 124), rng.uniform(4, 124), rng.uniform(1, 2.5), P["pavement_dark"], stroke=None, opacity=0.6)
     b += path("M 70 40 L 76 46 L 74 52 L 82 58", "none", stroke=P["pavement_dark"], sw=1.2)
-    for x, y in ((33, 96), (96, 33)):
-        b += circle(x, y, 3.5, P["leaf"], stroke=None, opacity=0.8) + circle(x + 2, y - 1, 2, P["leaf_light"], stroke=None, opacity=0.8)
+    b += circle(33, 96, 3, P["leaf_dark"], stroke=None, opacity=0.55) + circle(35, 95, 1.8, P["leaf"], stroke=None, opacity=0.55)
     return b
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -110,6 +111,28 @@ struct Pending {
     SurfacePtr pixels;
 };
 
+/// Repeats a cell's edge pixels into the padding around it, so a smoothly scaled cell samples
+/// its own edge rather than the empty sheet: tiles join without seams.
+void extrude(SDL_Surface& sheet, const SDL_Rect& cell) {
+    auto* pixels = static_cast<std::uint32_t*>(sheet.pixels);
+    const int stride = sheet.pitch / 4;
+    const auto at = [&](int x, int y) -> std::uint32_t& {
+        return pixels[static_cast<std::ptrdiff_t>(y) * stride + x];
+    };
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+        for (int k = 1; k <= kPadding; ++k) {
+            at(cell.x - k, y) = at(cell.x, y);
+            at(cell.x + cell.w - 1 + k, y) = at(cell.x + cell.w - 1, y);
+        }
+    }
+    for (int k = 1; k <= kPadding; ++k) {
+        for (int x = cell.x - kPadding; x < cell.x + cell.w + kPadding; ++x) {
+            at(x, cell.y - k) = at(x, cell.y);
+            at(x, cell.y + cell.h - 1 + k) = at(x, cell.y + cell.h - 1);
+        }
+    }
+}
+
 /// Rows of cells, tallest first: simple and tight enough for a few hundred frames.
 SurfacePtr pack(std::vector<Pending>& cells, std::vector<SpriteInfo>& sprites) {
     std::vector<Pending*> order;
@@ -155,6 +178,7 @@ SurfacePtr pack(std::vector<Pending>& cells, std::vector<SpriteInfo>& sprites) {
         SDL_SetSurfaceBlendMode(cells[i].pixels.get(), SDL_BLENDMODE_NONE);
         SDL_Rect target = placed[i];
         SDL_BlitSurface(cells[i].pixels.get(), nullptr, sheet.get(), &target);
+        extrude(*sheet, placed[i]);
         sprites[static_cast<std::size_t>(cells[i].sprite)].cells.push_back(placed[i]);
         cells[i].pixels.reset();
     }
@@ -431,6 +455,8 @@ void SpriteAtlas::draw_tiled(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect
         return;
     }
     set_tint({255, 255, 255, 255});
+    // Ground tiles are opaque: copying them unblended is what keeps a software renderer quick.
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
     const float first_x = origin.x + std::floor((area.x - origin.x) / tile_pixels) * tile_pixels;
     const float first_y = origin.y + std::floor((area.y - origin.y) / tile_pixels) * tile_pixels;
     // A pixel of overlap hides the seams rounding would open between tiles.
@@ -440,6 +466,7 @@ void SpriteAtlas::draw_tiled(SDL_Renderer* renderer, SpriteRef sprite, SDL_FRect
             SDL_RenderCopyF(renderer, texture_.get(), info->cells.data(), &target);
         }
     }
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
 }
 
 SDL_FPoint SpriteAtlas::anchor(SpriteRef sprite, std::string_view name,

@@ -16,6 +16,11 @@ constexpr float kDeathFps = 7.0f;
 /// A fallen body fades to this alpha over kFadeSeconds once its fall is over.
 constexpr Uint8 kLyingAlpha = 150;
 constexpr double kFadeSeconds = 2.5;
+/// World units of ground drawn beyond each screen edge, so the view can move that far before
+/// the ground is drawn again.
+constexpr float kGroundMargin = 8.0f;
+/// The ground texture is never made larger than this many pixels a side.
+constexpr int kLargestGround = 4096;
 
 std::uint64_t key_of(const engine::SceneObject& object) {
     const engine::ObjectId id = object.id();
@@ -55,14 +60,89 @@ bool SpritePainter::ground(SDL_Renderer* renderer, const WorldCamera& camera,
     if (layout == nullptr) {
         return false;
     }
-    const SpriteRef tile = atlas_.find(layout->tile);
+    if (!cached_ground(renderer, camera, picture, *layout, origin, screen)) {
+        draw_ground(renderer, camera, *layout, origin, screen);
+    }
+    return true;
+}
+
+bool SpritePainter::cached_ground(SDL_Renderer* renderer, const WorldCamera& camera,
+                                  std::string_view picture, const GroundLayout& layout,
+                                  engine::Vec3 origin, SDL_FRect screen) {
+    const float ppu = camera.pixels_per_unit;
+    if (SDL_RenderTargetSupported(renderer) == SDL_FALSE || !(ppu > 0.0f) || !std::isfinite(ppu) ||
+        !(screen.w > 0.0f) || !(screen.h > 0.0f)) {
+        return false;
+    }
+    const float margin = kGroundMargin * ppu;
+    const int width = static_cast<int>(std::ceil(screen.w + 2.0f * margin));
+    const int height = static_cast<int>(std::ceil(screen.h + 2.0f * margin));
+    if (width > kLargestGround || height > kLargestGround) {
+        return false;
+    }
+    const auto placed = [&] {
+        const SDL_FPoint middle = camera.at(ground_.centre);
+        return SDL_Rect{static_cast<int>(std::lround(middle.x - ground_.width / 2.0f)),
+                        static_cast<int>(std::lround(middle.y - ground_.height / 2.0f)),
+                        ground_.width, ground_.height};
+    };
+    const auto covers = [&screen](const SDL_Rect& area) {
+        return area.x <= screen.x && area.y <= screen.y && area.x + area.w >= screen.x + screen.w &&
+               area.y + area.h >= screen.y + screen.h;
+    };
+    const bool same = ground_.texture && ground_.picture == picture &&
+                      ground_.pixels_per_unit == ppu && ground_.width == width &&
+                      ground_.height == height && ground_.origin.x == origin.x &&
+                      ground_.origin.z == origin.z;
+    if (!same || !covers(placed())) {
+        if (!ground_.texture || ground_.width != width || ground_.height != height) {
+            ground_.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888,
+                                                    SDL_TEXTUREACCESS_TARGET, width, height));
+            if (!ground_.texture) {
+                return false;
+            }
+            // Copied pixel for pixel, so nothing to blend or smooth.
+            SDL_SetTextureBlendMode(ground_.texture.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(ground_.texture.get(), SDL_ScaleModeNearest);
+        }
+        ground_.picture = std::string(picture);
+        ground_.origin = origin;
+        ground_.centre = camera.focus;
+        ground_.pixels_per_unit = ppu;
+        ground_.width = width;
+        ground_.height = height;
+        SDL_Texture* before = SDL_GetRenderTarget(renderer);
+        if (SDL_SetRenderTarget(renderer, ground_.texture.get()) != 0) {
+            ground_.texture.reset();
+            return false;
+        }
+        Uint8 r = 0;
+        Uint8 g = 0;
+        Uint8 b = 0;
+        Uint8 a = 0;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderDrawColor(renderer, 70, 92, 62, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+        const WorldCamera inside{camera.focus, {width / 2.0f, height / 2.0f}, ppu};
+        draw_ground(renderer, inside, layout, origin,
+                    {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+        SDL_SetRenderTarget(renderer, before);
+    }
+    const SDL_Rect target = placed();
+    return SDL_RenderCopy(renderer, ground_.texture.get(), nullptr, &target) == 0;
+}
+
+void SpritePainter::draw_ground(SDL_Renderer* renderer, const WorldCamera& camera,
+                                const GroundLayout& layout, engine::Vec3 origin, SDL_FRect screen) {
+    const SpriteRef tile = atlas_.find(layout.tile);
     if (const SpriteInfo* info = atlas_.info(tile); info != nullptr) {
         atlas_.draw_tiled(renderer, tile, screen, camera.at(origin),
                           info->world.x * camera.pixels_per_unit);
     }
     // Scenery off the screen is skipped before the atlas is asked.
     const float margin = 16.0f * camera.pixels_per_unit;
-    for (const Decor& piece : layout->decor) {
+    for (const Decor& piece : layout.decor) {
         const SDL_FPoint at = camera.at({origin.x + piece.x, origin.y, origin.z + piece.z});
         if (at.x < screen.x - margin || at.y < screen.y - margin ||
             at.x > screen.x + screen.w + margin || at.y > screen.y + screen.h + margin) {
@@ -70,7 +150,6 @@ bool SpritePainter::ground(SDL_Renderer* renderer, const WorldCamera& camera,
         }
         atlas_.draw(renderer, piece.sprite, {at, piece.angle, camera.pixels_per_unit});
     }
-    return true;
 }
 
 bool SpritePainter::object(SDL_Renderer* renderer, const WorldCamera& camera,

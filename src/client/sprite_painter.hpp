@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -42,6 +43,9 @@ class SpritePainter {
 
     /// A level's ground picture ("ground_city") as tiles across `screen` lined up on `origin`,
     /// then the scenery the table places around it. False when the table has no such ground.
+    /// The still ground is drawn once into a texture a little larger than the screen and copied
+    /// from there each frame; it is drawn again only when the view has moved past its margin, the
+    /// zoom or the screen changed, or another ground is shown.
     bool ground(SDL_Renderer* renderer, const WorldCamera& camera, std::string_view picture,
                 engine::Vec3 origin, SDL_FRect screen);
     /// An object in its table look, turned to `angle`; false when the table gives it none.
@@ -63,6 +67,21 @@ class SpritePainter {
     void end_frame();
 
   private:
+    struct GroundCache {
+        std::string picture;
+        engine::Vec3 origin;
+        /// The world point at the texture's centre.
+        engine::Vec3 centre;
+        float pixels_per_unit = 0.0f;
+        int width = 0;
+        int height = 0;
+        TexturePtr texture;
+    };
+    void draw_ground(SDL_Renderer* renderer, const WorldCamera& camera, const GroundLayout& layout,
+                     engine::Vec3 origin, SDL_FRect screen);
+    bool cached_ground(SDL_Renderer* renderer, const WorldCamera& camera, std::string_view picture,
+                       const GroundLayout& layout, engine::Vec3 origin, SDL_FRect screen);
+
     struct Track {
         engine::Vec3 last;
         float walked = 0.0f;
@@ -72,6 +91,7 @@ class SpritePainter {
     Track& track(const engine::SceneObject& object);
 
     SpriteAtlas& atlas_;
+    GroundCache ground_;
     std::unordered_map<std::uint64_t, Track> tracks_;
     std::uint64_t frame_ = 1;
 };

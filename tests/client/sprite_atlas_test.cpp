@@ -328,5 +328,37 @@ TEST_F(SpritePainterTest, PeopleStepAsTheyWalkAndFallOnce) {
     EXPECT_FALSE(painter.fallen(renderer.get(), camera, engine().create_object("Stone"), 0, 10.0));
 }
 
+TEST_F(SpritePainterTest, TheGroundCoversTheScreenAndLooksTheSameHoweverItWasReached) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32));
+    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    SpriteAtlas atlas(renderer.get(), default_art_dir());
+    SpritePainter painter(atlas);
+    const SDL_FRect screen{0, 0, 160, 90};
+    const auto ground_at = [&](float x, float z, SpritePainter& drawer) {
+        SDL_SetRenderDrawColor(renderer.get(), 255, 0, 255, 255);
+        SDL_RenderClear(renderer.get());
+        EXPECT_TRUE(drawer.ground(renderer.get(), {{x, 0, z}, {80, 45}, 7}, "ground_city",
+                                  {0, 0, 0}, screen));
+        SDL_RenderFlush(renderer.get());
+        const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
+        return std::vector<std::uint8_t>(bytes, bytes + surface->pitch * surface->h);
+    };
+    const auto first = ground_at(0, 0, painter);
+    for (std::size_t i = 0; i < first.size(); i += 4) {
+        ASSERT_FALSE(first[i] == 255 && first[i + 1] == 0 && first[i + 2] == 255)
+            << "the ground covers the screen";
+    }
+    // A step within the margin moves the drawn texture; a fresh painter draws it anew there.
+    const auto stepped = ground_at(1, -2, painter);
+    EXPECT_NE(stepped, first);
+    SpritePainter fresh(atlas);
+    EXPECT_EQ(ground_at(1, -2, fresh), stepped);
+    // Far off and back: the texture is drawn again around each view, and shows the same.
+    (void)ground_at(30, -20, painter);
+    EXPECT_EQ(ground_at(0, 0, painter), first);
+    EXPECT_FALSE(
+        painter.ground(renderer.get(), {{0, 0, 0}, {80, 45}, 7}, "ground_moon", {0, 0, 0}, screen));
+}
+
 }  // namespace
 }  // namespace sortie::client
