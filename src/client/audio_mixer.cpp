@@ -110,9 +110,10 @@ int AudioMixer::start(std::string_view name, float gain, bool loop, engine::Obje
         // Every channel sounds: the oldest short sound gives way; music keeps playing.
         int oldest = -1;
         for (int i = 0; i < kChannels; ++i) {
-            if (!voices_[static_cast<std::size_t>(i)].loop) {
+            const Voice& voice = voices_[static_cast<std::size_t>(i)];
+            if (!voice.loop &&
+                (oldest < 0 || voice.started < voices_[static_cast<std::size_t>(oldest)].started)) {
                 oldest = i;
-                break;
             }
         }
         if (oldest < 0) {
@@ -128,7 +129,7 @@ int AudioMixer::start(std::string_view name, float gain, bool loop, engine::Obje
         Mix_Pause(channel);
     }
     Voice& voice = voices_[static_cast<std::size_t>(channel)];
-    voice = {std::string(name), source, gain, loop, true};
+    voice = {std::string(name), source, gain, loop, true, ++started_};
     apply_volume(channel);
     return channel;
 }

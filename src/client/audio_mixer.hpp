@@ -2,6 +2,7 @@
 
 #include <SDL_mixer.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ class AudioMixer {
         float gain = 1.0f;
         bool loop = false;
         bool busy = false;
+        /// Order of starting, so the oldest short sound is the one that gives way.
+        std::uint64_t started = 0;
     };
 
     int start(std::string_view name, float gain, bool loop, engine::ObjectId source);
@@ -85,6 +88,7 @@ class AudioMixer {
     std::vector<Voice> voices_;
     bool paused_ = false;
     float volume_ = 1.0f;
+    std::uint64_t started_ = 0;
 };
 
 }  // namespace sortie::client
