@@ -844,7 +844,7 @@ def object_rules():
         {"name": "Beacon", "sprite": "beacon"},
         {"name_prefix": "Finish", "sprite": "finish_point"},
         {"name": "Convoy", "sprite": "convoy"},
-        {"name": "Helicopter", "sprite": "helicopter", "overlay": "helicopter_rotor"},
+        {"name": "Helicopter", "sprite": "helicopter", "overlay": "helicopter_rotor", "spin": 900},
         {"name": "Radar", "sprite": "radar"},
         {"name": "Smoke", "sprite": "smoke"},
         {"name": "Bus", "sprite": "bus"},
@@ -885,6 +885,9 @@ def main():
                     "player": "marker_player", "finish": "marker_finish", "squad": "marker_squad"},
         "pictures": {"lock": "level_lock", "portrait_soldier": "portrait_soldier",
                      "portrait_ranger": "portrait_ranger", "portrait_heavy": "portrait_heavy"},
+        # The cut scene has no player to follow: the convoy rolls in from the west along a road.
+        "views": {"CutScenZombie": {"ground": "ground_city", "origin": [0, 0, 20], "focus": [0, 0, 26],
+                                    "zoom": 12}},
         "grounds": {
             "ground_city": {"tile": "ground_city", "decor": layout("city")},
             "ground_desert": {"tile": "ground_desert", "decor": layout("desert")},

@@ -305,6 +305,28 @@ SpriteTable SpriteTable::parse(std::string_view text, std::string_view file_name
             }
         }
     }
+    if (const auto views = document.find("views"); views != document.end()) {
+        for (const auto& [scene, entry] : views->items()) {
+            const json focus = entry.is_object() ? entry.value("focus", json::array()) : json();
+            if (!entry.is_object() || !focus.is_array() || focus.size() != 3 ||
+                !focus[0].is_number() || !focus[1].is_number() || !focus[2].is_number()) {
+                throw ArtError(std::string(file_name) + ": view " + scene +
+                               " needs a \"focus\" of three numbers");
+            }
+            SceneView view;
+            view.ground = text_or_empty(entry, "ground");
+            view.focus = {focus[0].get<float>(), focus[1].get<float>(), focus[2].get<float>()};
+            const json origin = entry.value("origin", json::array({0, 0, 0}));
+            if (!origin.is_array() || origin.size() != 3 || !origin[0].is_number() ||
+                !origin[1].is_number() || !origin[2].is_number()) {
+                throw ArtError(std::string(file_name) + ": view " + scene +
+                               ": \"origin\" is not three numbers");
+            }
+            view.origin = {origin[0].get<float>(), origin[1].get<float>(), origin[2].get<float>()};
+            view.zoom = number(entry.value("zoom", json(10.0)), "zoom", scene);
+            table.views_.emplace(scene, std::move(view));
+        }
+    }
     if (const auto grounds = document.find("grounds"); grounds != document.end()) {
         for (const auto& [picture, entry] : grounds->items()) {
             if (!entry.is_object()) {
@@ -360,6 +382,11 @@ std::string_view SpriteTable::weapon(int slot) const {
 std::string_view SpriteTable::marker(std::string_view name) const {
     const auto found = markers_.find(std::string(name));
     return found == markers_.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+const SceneView* SpriteTable::view(std::string_view scene) const {
+    const auto found = views_.find(std::string(scene));
+    return found == views_.end() ? nullptr : &found->second;
 }
 
 std::string_view SpriteTable::picture(std::string_view name) const {

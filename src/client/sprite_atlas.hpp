@@ -80,6 +80,20 @@ struct ObjectLook {
     std::string sprite;
     std::string death;
     std::string overlay;
+    /// Degrees a second the overlay turns (a rotor), on top of the object's own angle.
+    float spin = 0.0f;
+};
+
+/// How a scene without a player is shown (the cut scene): a fixed view of its ground.
+struct SceneView {
+    /// A ground picture name of the table's grounds.
+    std::string ground;
+    /// The world point at the middle of the screen.
+    engine::Vec3 focus;
+    /// Where the ground's tiles and scenery are laid out from.
+    engine::Vec3 origin;
+    /// Canvas units per world unit.
+    float zoom = 10.0f;
 };
 
 /// One piece of scenery placed around a level's ground, at world (x, z).
@@ -111,6 +125,8 @@ class SpriteTable {
     [[nodiscard]] std::string_view marker(std::string_view name) const;
     /// The layout of a ground picture name ("ground_city"), or nullptr.
     [[nodiscard]] const GroundLayout* ground(std::string_view picture) const;
+    /// How a scene is shown when it has no player, or nullptr.
+    [[nodiscard]] const SceneView* view(std::string_view scene) const;
     /// The sprite a UI picture name ("lock", "portrait_soldier") shows; empty when it has none.
     [[nodiscard]] std::string_view picture(std::string_view name) const;
 
@@ -127,6 +143,7 @@ class SpriteTable {
     std::unordered_map<std::string, std::string> markers_;
     std::unordered_map<std::string, std::string> pictures_;
     std::unordered_map<std::string, GroundLayout> grounds_;
+    std::unordered_map<std::string, SceneView> views_;
 };
 
 /// How to draw one sprite.

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine/engine.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/transform.hpp"
+#include "platform/engine/ui.hpp"
 
 namespace sortie::client {
 namespace {
@@ -48,6 +50,10 @@ SpritePainter::Track& SpritePainter::track(const engine::SceneObject& object) {
     // A jump (a respawn, a new level) is not a walk.
     if (std::isfinite(step) && step < 2.0f) {
         track.walked += step;
+    }
+    if (std::isfinite(step) && step > 1e-4f) {
+        track.heading = std::atan2(where.x - track.last.x, where.z - track.last.z) * 180.0f /
+                        std::numbers::pi_v<float>;
     }
     track.last = where;
     track.frame = frame_;
@@ -163,9 +169,36 @@ bool SpritePainter::object(SDL_Renderer* renderer, const WorldCamera& camera,
                          tint, static_cast<int>(std::fmod(std::max(seconds, 0.0) * fps, 1e6))};
     const bool drawn = atlas_.draw(renderer, look->sprite, how);
     if (!look->overlay.empty()) {
-        atlas_.draw(renderer, look->overlay, how);
+        SpriteDraw over = how;
+        over.angle = static_cast<float>(
+            std::fmod(static_cast<double>(angle) + look->spin * std::max(seconds, 0.0), 360.0));
+        atlas_.draw(renderer, look->overlay, over);
     }
     return drawn;
+}
+
+bool SpritePainter::scene(SDL_Renderer* renderer, const engine::Engine& engine, SDL_FRect screen,
+                          float canvas_scale, SDL_FPoint screen_centre) {
+    const SceneView* view = atlas_.table().view(engine.active_scene_name());
+    if (view == nullptr) {
+        return false;
+    }
+    const WorldCamera camera{view->focus, screen_centre, view->zoom * canvas_scale};
+    ground(renderer, camera, view->ground, view->origin, screen);
+    const double now = engine.clock().real_now;
+    engine.for_each_object(false, [&](engine::SceneObject& object) {
+        if (object.get_component_in_parent<engine::Canvas>() != nullptr ||
+            atlas_.table().look_for(object) == nullptr) {
+            return true;
+        }
+        const Track& moved = track(object);
+        const float angle =
+            std::isnan(moved.heading) ? heading_of(object.transform()) : moved.heading;
+        this->object(renderer, camera, object, angle, now);
+        return true;
+    });
+    end_frame();
+    return true;
 }
 
 bool SpritePainter::person(SDL_Renderer* renderer, const WorldCamera& camera,

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "platform/engine/math.hpp"
 
 namespace sortie::engine {
+class Engine;
 class SceneObject;
 class Transform;
 }  // namespace sortie::engine
@@ -63,6 +65,12 @@ class SpritePainter {
     bool fallen(SDL_Renderer* renderer, const WorldCamera& camera,
                 const engine::SceneObject& object, float angle, double now);
 
+    /// A scene the table shows without a player (the cut scene): its ground, then every object
+    /// the table dresses, each facing the way it moves (its own heading while still). False when
+    /// the table has no view of the scene.
+    bool scene(SDL_Renderer* renderer, const engine::Engine& engine, SDL_FRect screen,
+               float canvas_scale, SDL_FPoint screen_centre);
+
     /// Call once a frame after drawing: forgets the objects not drawn in it.
     void end_frame();
 
@@ -86,6 +94,8 @@ class SpritePainter {
         engine::Vec3 last;
         float walked = 0.0f;
         double fell_at = -1.0;
+        /// Degrees clockwise from north of its last move; NaN before it moved.
+        float heading = std::numeric_limits<float>::quiet_NaN();
         std::uint64_t frame = 0;
     };
     Track& track(const engine::SceneObject& object);

@@ -77,6 +77,15 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
     const kits::ShooterPlayer* hero = player(engine);
     if (hero == nullptr) {
         enemy_full_health_.clear();
+        if (sprites_ != nullptr) {
+            sprites_->scene(
+                renderer, engine,
+                mapping.to_screen(engine::Rect{0, 0, engine::kReferenceCanvasSize.x,
+                                               engine::kReferenceCanvasSize.y}),
+                mapping.scale,
+                mapping.to_screen(engine::Vec2{engine::kReferenceCanvasSize.x / 2.0f + shake.x,
+                                               engine::kReferenceCanvasSize.y / 2.0f + shake.y}));
+        }
         return;
     }
     const engine::Vec3 focus = hero->transform().position();

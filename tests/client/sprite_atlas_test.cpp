@@ -119,7 +119,8 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
         {"component": "AudioSource", "sprite": "speaker"},
         {"name_prefix": "Crate", "sprite": "crate"}
     ], "weapons": ["knife", "gun"], "markers": {"enemy_dot": "red_dot"},
-       "pictures": {"lock": "padlock"}})",
+       "pictures": {"lock": "padlock"},
+       "views": {"Intro": {"ground": "grass", "origin": [0, 0, 5], "focus": [1, 2, 3], "zoom": 8}}})",
                                                  "test.json");
     engine::SceneObject& boss = engine().create_object("Boss");
     boss.set_tag("Enemy");
@@ -146,6 +147,13 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
     EXPECT_EQ(table.marker("nothing"), "");
     EXPECT_EQ(table.picture("lock"), "padlock");
     EXPECT_EQ(table.picture("button"), "");
+    const SceneView* intro = table.view("Intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->ground, "grass");
+    EXPECT_EQ(intro->origin.z, 5.0f);
+    EXPECT_EQ(intro->focus.y, 2.0f);
+    EXPECT_EQ(intro->zoom, 8.0f);
+    EXPECT_EQ(table.view("GamePlay"), nullptr);
 }
 
 TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
@@ -187,6 +195,9 @@ TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
         (void)SpriteTable::parse(R"({"grounds": {"g": {"decor": [{"sprite": "s"}]}}})", "t.json"),
         ArtError)
         << "scenery placed nowhere";
+    EXPECT_THROW((void)SpriteTable::parse(R"({"views": {"Intro": {"focus": [1, 2]}}})", "t.json"),
+                 ArtError)
+        << "a view looking nowhere";
 }
 
 /// A small art folder: an arrow pointing north, two frames (red, then blue), a muzzle at its tip.
