@@ -139,9 +139,14 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                   kGridLine);
     }
 
-    // Level content with a body: crates, and the finish points to reach.
+    // Level content with a body: crates, and the finish points to reach; with sprites, also
+    // what the table dresses that has none (a layout's turning beacon).
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         if (in_ui(object) || is_body(object)) {
+            return true;
+        }
+        if (sprites_ != nullptr && object.get_component<engine::Collider>() == nullptr) {
+            sprites_->object(renderer, camera, object, heading_of(object.transform()), now);
             return true;
         }
         for (const engine::Collider* collider : object.get_components<engine::Collider>()) {
