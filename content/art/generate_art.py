@@ -146,31 +146,37 @@ def person(look, stride, weapon=True):
     # Boots peep out in front of and behind the shoulders as the legs swing.
     body += ellipse(25, 35 - stride, 4, 5.5, c["boot"])
     body += ellipse(39, 35 + stride, 4, 5.5, c["boot"])
-    # Backpack or armour at the back, then the shoulders.
+    # Backpack or armour at the back, then the shoulders, lit from the north-west.
     body += rect(32 - 8 * wide, 37, 16 * wide, 10, c["pack"], rx=3)
     body += ellipse(32, 35, sx + 1.5, 9.5, c["body"], sw=2)
-    body += path(f"M {32 - sx + 3} 33 Q 32 27 {32 + sx - 3} 33", "none", stroke=c["body_light"], sw=2)
+    body += ellipse(30, 32.5, sx - 3, 5, c["body_light"], stroke=None, opacity=0.55)
+    # Pack straps over the shoulders.
+    body += line(32 - 6 * wide, 28, 32 - 5 * wide, 40, c["pack"], 2.2)
+    body += line(32 + 6 * wide, 28, 32 + 5 * wide, 40, c["pack"], 2.2)
     if c.get("plates"):
         body += rect(32 - sx + 1, 31, 7, 8, c["body_dark"], rx=2)
         body += rect(32 + sx - 8, 31, 7, 8, c["body_dark"], rx=2)
     if weapon:
-        # Both hands forward on the gun.
-        body += limb(32 - sx + 2, 33, 29, 22, c["body"], 6)
-        body += limb(32 + sx - 2, 33, 35, 24, c["body"], 6)
-        body += circle(29, 21.5, 2.6, c["skin"], sw=1.2)
-        body += circle(35, 23.5, 2.6, c["skin"], sw=1.2)
+        # Both hands forward on the gun, sleeves a shade darker than the shoulders.
+        body += limb(32 - sx + 2, 33, 29, 22, c["body_dark"], 5.5)
+        body += limb(32 + sx - 2, 33, 35, 24, c["body_dark"], 5.5)
+        body += circle(29, 21.5, 2.7, c["skin"], sw=1.2)
+        body += circle(35, 23.5, 2.7, c["skin"], sw=1.2)
     else:
         swing = stride * 0.6
-        body += limb(32 - sx + 2, 34, 32 - sx, 40 + swing, c["body"], 5)
-        body += limb(32 + sx - 2, 34, 32 + sx, 40 - swing, c["body"], 5)
+        body += limb(32 - sx + 2, 34, 32 - sx, 40 + swing, c["body_dark"], 5.5)
+        body += limb(32 + sx - 2, 34, 32 + sx, 40 - swing, c["body_dark"], 5.5)
+        body += circle(32 - sx, 40 + swing, 2.6, c["skin"], sw=1.2)
+        body += circle(32 + sx, 40 - swing, 2.6, c["skin"], sw=1.2)
     body += c["head"](32, 33)
     return body
 
 
 def helmet(fill, light):
     def draw(x, y):
-        return (circle(x, y, 6.8, fill, sw=1.8) + ellipse(x - 2, y - 2.5, 3, 2, light, stroke=None)
-                + path(f"M {x - 7} {y + 1} Q {x} {y + 5} {x + 7} {y + 1}", "none", stroke=OUTLINE, sw=1))
+        return (circle(x, y, 7.4, OUTLINE, stroke=None, opacity=0.35) + circle(x, y, 6.8, fill, sw=1.8)
+                + ellipse(x - 2, y - 2.5, 3, 2, light, stroke=None)
+                + path(f"M {x - 6} {y + 2} Q {x} {y + 5.5} {x + 6} {y + 2}", "none", stroke=OUTLINE, sw=1))
     return draw
 
 
