@@ -307,7 +307,53 @@ WEAPON_SLOTS = ["gun_sidearm", "gun_sidearm", "gun_pistol", "gun_carbine", "gun_
                 "gun_marksman", "gun_machine_gun", "gun_grenade_launcher", "gun_rail_gun"]
 
 
+def side_view(kind):
+    """A gun seen from its side for the shop, muzzle to the right, on a 160 x 64 box."""
+    g, gl, w, st = P["gun"], P["gun_light"], P["wood"], P["steel"]
+    b = ""
+    if kind == "pistol":
+        b += rect(58, 18, 52, 12, st, rx=2) + rect(60, 28, 14, 24, g, rx=3) + rect(74, 30, 10, 8, "none", rx=3)
+        b += rect(100, 20, 12, 6, g, rx=1)
+    elif kind == "carbine":
+        b += polygon([(20, 26), (46, 24), (46, 38), (22, 44)], g) + rect(46, 22, 60, 14, st, rx=2)
+        b += rect(106, 26, 34, 5, g) + rect(66, 36, 10, 18, g, rx=2) + rect(52, 36, 8, 14, g, rx=2)
+        b += rect(60, 18, 30, 5, gl, rx=2)
+    elif kind == "shotgun":
+        b += polygon([(12, 28), (44, 26), (44, 38), (14, 46)], w) + rect(44, 24, 36, 14, st, rx=2)
+        b += rect(80, 25, 64, 5, g) + rect(80, 31, 64, 5, g) + rect(92, 36, 30, 8, w, rx=3)
+        b += rect(50, 38, 8, 12, g, rx=2)
+    elif kind == "rifle":
+        b += polygon([(10, 28), (44, 25), (44, 38), (12, 46)], w) + rect(44, 23, 56, 14, st, rx=2)
+        b += rect(100, 27, 50, 5, g) + rect(62, 37, 10, 18, g, rx=2) + rect(48, 37, 8, 14, w, rx=2)
+        b += rect(100, 33, 24, 6, w, rx=2)
+    elif kind == "marksman":
+        b += polygon([(6, 28), (40, 25), (40, 38), (8, 48)], st) + rect(40, 24, 58, 13, g, rx=2)
+        b += rect(98, 28, 58, 4, g) + rect(52, 12, 40, 9, g, rx=4) + circle(92, 16.5, 4.5, P["glass"], sw=1.2)
+        b += rect(66, 37, 9, 14, g, rx=2) + line(130, 32, 124, 50, g, 2) + line(130, 32, 136, 50, g, 2)
+    elif kind == "machine_gun":
+        b += polygon([(8, 28), (38, 24), (38, 40), (10, 46)], g) + rect(38, 20, 66, 20, P["steel_dark"], rx=3)
+        b += rect(104, 26, 48, 7, g) + rect(104, 24, 30, 11, "none", rx=3)
+        b += rect(58, 40, 26, 16, P["olive_dark"], rx=3) + line(140, 33, 132, 54, g, 2) + line(140, 33, 148, 54, g, 2)
+    elif kind == "grenade_launcher":
+        b += polygon([(14, 28), (44, 26), (44, 40), (16, 46)], g) + rect(44, 18, 80, 24, P["olive_dark"], rx=10)
+        b += circle(124, 30, 10, g, sw=1.5) + circle(124, 30, 5, "#000000", stroke=None, opacity=0.6)
+        b += rect(56, 42, 10, 14, g, rx=2)
+    elif kind == "rail_gun":
+        b += polygon([(10, 28), (40, 24), (40, 40), (12, 46)], P["steel_dark"]) + rect(40, 20, 110, 20, P["steel_dark"], rx=4)
+        b += "".join(rect(x, 17, 8, 26, P["cyan"], rx=2, sw=1.2) for x in (70, 90, 110, 130))
+        b += rect(150, 26, 8, 8, P["cyan"], rx=2, sw=1) + rect(56, 40, 10, 14, g, rx=2)
+    else:  # sidearm
+        b += rect(64, 22, 40, 10, st, rx=2) + rect(64, 30, 12, 20, g, rx=3)
+    return shadow(group(b.replace(OUTLINE, SHADOW), transform="")) + b
+
+
+SHOP_GUNS = ["pistol", "carbine", "shotgun", "rifle", "marksman", "machine_gun", "grenade_launcher",
+             "rail_gun"]
+
+
 def add_guns():
+    for kind in SHOP_GUNS:
+        sprite(f"shop_{kind}", [side_view(kind)], 160, 64, 5.0, 240)
     for name, (tip, drawing) in GUNS.items():
         sprite(name, [bigger(drawing)], 64, 64, PERSON_SIZE, 112, anchors={"muzzle": [32, 34 + (tip - 34) * 1.2]})
 
