@@ -402,13 +402,12 @@ const GroundLayout* SpriteTable::ground(std::string_view picture) const {
 SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, const std::filesystem::path& art_dir)
     : sheet_(SpriteSheet::load(art_dir)),
       table_(SpriteTable::parse(read_file(art_dir / "sprites.json"), "sprites.json")) {
-    // Smooth scaling: sprites are drawn at many sizes and turned to any angle.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     texture_.reset(SDL_CreateTextureFromSurface(renderer, sheet_.surface()));
     if (!texture_) {
         throw ArtError("cannot make the sprite texture: " + sdl_error());
     }
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
+    // Smooth scaling: sprites are drawn at many sizes and turned to any angle.
     SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
 }
 
