@@ -937,6 +937,9 @@ def main():
                     "player": "marker_player", "finish": "marker_finish", "squad": "marker_squad"},
         "pictures": {"lock": "level_lock", "portrait_soldier": "portrait_soldier",
                      "portrait_ranger": "portrait_ranger", "portrait_heavy": "portrait_heavy"},
+        # The first level's landing intro runs while its intro camera is on.
+        "intro": {"while_active": "LandCamera", "sprite": "helicopter", "overlay": "helicopter_rotor",
+                  "spin": 900, "seconds": 11},
         # The cut scene has no player to follow: the convoy rolls in from the west along a road.
         "views": {"CutScenZombie": {"ground": "ground_city", "origin": [0, 0, 20], "focus": [0, 0, 26],
                                     "zoom": 12}},

@@ -305,6 +305,19 @@ SpriteTable SpriteTable::parse(std::string_view text, std::string_view file_name
             }
         }
     }
+    if (const auto intro = document.find("intro"); intro != document.end()) {
+        if (!intro->is_object() || !intro->contains("while_active") || !intro->contains("sprite")) {
+            throw ArtError(std::string(file_name) +
+                           ": \"intro\" needs \"while_active\" and \"sprite\"");
+        }
+        IntroFlight flight;
+        flight.while_active = text_or_empty(*intro, "while_active");
+        const json spin = intro->value("spin", json(0.0));
+        flight.look = {text_or_empty(*intro, "sprite"), "", text_or_empty(*intro, "overlay"),
+                       spin.is_number() ? spin.get<float>() : 0.0f};
+        flight.seconds = number(intro->value("seconds", json(10.0)), "seconds", "intro");
+        table.intro_ = std::move(flight);
+    }
     if (const auto views = document.find("views"); views != document.end()) {
         for (const auto& [scene, entry] : views->items()) {
             const json focus = entry.is_object() ? entry.value("focus", json::array()) : json();

@@ -84,6 +84,15 @@ struct ObjectLook {
     float spin = 0.0f;
 };
 
+/// The landing intro's flight: while the named scene object is active, a helicopter brings the
+/// player in, hovers over the drop and leaves.
+struct IntroFlight {
+    std::string while_active;
+    ObjectLook look;
+    /// How long the intro lasts, in seconds of game time.
+    float seconds = 10.0f;
+};
+
 /// How a scene without a player is shown (the cut scene): a fixed view of its ground.
 struct SceneView {
     /// A ground picture name of the table's grounds.
@@ -125,6 +134,8 @@ class SpriteTable {
     [[nodiscard]] std::string_view marker(std::string_view name) const;
     /// The layout of a ground picture name ("ground_city"), or nullptr.
     [[nodiscard]] const GroundLayout* ground(std::string_view picture) const;
+    /// The landing intro's flight, or nullptr when the table has none.
+    [[nodiscard]] const IntroFlight* intro() const { return intro_ ? &*intro_ : nullptr; }
     /// How a scene is shown when it has no player, or nullptr.
     [[nodiscard]] const SceneView* view(std::string_view scene) const;
     /// The sprite a UI picture name ("lock", "portrait_soldier") shows; empty when it has none.
@@ -144,6 +155,7 @@ class SpriteTable {
     std::unordered_map<std::string, std::string> pictures_;
     std::unordered_map<std::string, GroundLayout> grounds_;
     std::unordered_map<std::string, SceneView> views_;
+    std::optional<IntroFlight> intro_;
 };
 
 /// How to draw one sprite.

@@ -177,6 +177,57 @@ bool SpritePainter::object(SDL_Renderer* renderer, const WorldCamera& camera,
     return drawn;
 }
 
+bool SpritePainter::intro(SDL_Renderer* renderer, const WorldCamera& camera,
+                          const engine::Engine& engine, engine::Vec3 drop) {
+    const IntroFlight* flight = atlas_.table().intro();
+    const engine::SceneObject* marker =
+        flight != nullptr ? engine.find(flight->while_active) : nullptr;
+    // The flight keeps the game's time, as the intro does; the rotor turns in real time.
+    const double now = engine.clock().scaled_now;
+    if (marker == nullptr || !marker->active_in_hierarchy()) {
+        intro_since_ = -1.0;
+        return false;
+    }
+    if (intro_since_ < 0.0) {
+        intro_since_ = now;
+    }
+    const double share = std::clamp((now - intro_since_) / flight->seconds, 0.0, 1.0);
+    // In over the first quarter, hovering low until three quarters, then up and away; seen from
+    // above, height shows as size.
+    constexpr double kArrive = 0.25;
+    constexpr double kLeave = 0.75;
+    double along = 0.0;
+    double height = 0.0;
+    if (share < kArrive) {
+        const double t = 1.0 - share / kArrive;
+        along = -30.0 * t * t;
+        height = 0.6 * t;
+    } else if (share > kLeave) {
+        const double t = (share - kLeave) / (1.0 - kLeave);
+        along = 40.0 * t * t;
+        height = 0.8 * t;
+    }
+    const engine::Vec3 where{drop.x, drop.y, drop.z + static_cast<float>(along)};
+    const float scale = 1.0f + static_cast<float>(height);
+    const SpriteDraw how{
+        camera.at(where), 0.0f, camera.pixels_per_unit * scale, {255, 255, 255, 255}, 0};
+    // Its shadow stays on the ground and falls further off the higher it flies.
+    const float offset = static_cast<float>(1.0 + 6.0 * height) * camera.pixels_per_unit;
+    SpriteDraw shadow = how;
+    shadow.centre = {how.centre.x + offset, how.centre.y + offset};
+    shadow.pixels_per_unit = camera.pixels_per_unit;
+    shadow.tint = {0, 0, 0, 90};
+    atlas_.draw(renderer, flight->look.sprite, shadow);
+    atlas_.draw(renderer, flight->look.sprite, how);
+    if (!flight->look.overlay.empty()) {
+        SpriteDraw rotor = how;
+        rotor.angle =
+            static_cast<float>(std::fmod(flight->look.spin * engine.clock().real_now, 360.0));
+        atlas_.draw(renderer, flight->look.overlay, rotor);
+    }
+    return true;
+}
+
 bool SpritePainter::scene(SDL_Renderer* renderer, const engine::Engine& engine, SDL_FRect screen,
                           float canvas_scale, SDL_FPoint screen_centre) {
     const SceneView* view = atlas_.table().view(engine.active_scene_name());

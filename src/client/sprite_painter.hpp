@@ -71,6 +71,12 @@ class SpritePainter {
     bool scene(SDL_Renderer* renderer, const engine::Engine& engine, SDL_FRect screen,
                float canvas_scale, SDL_FPoint screen_centre);
 
+    /// The landing intro's helicopter over `drop` (the player), from the moment this painter first
+    /// saw the intro running: it flies in from the south, hovers low, then climbs away north.
+    /// False while no intro runs.
+    bool intro(SDL_Renderer* renderer, const WorldCamera& camera, const engine::Engine& engine,
+               engine::Vec3 drop);
+
     /// Call once a frame after drawing: forgets the objects not drawn in it.
     void end_frame();
 
@@ -102,6 +108,8 @@ class SpritePainter {
 
     SpriteAtlas& atlas_;
     GroundCache ground_;
+    /// Game time the intro was first seen running; below 0 while none runs.
+    double intro_since_ = -1.0;
     std::unordered_map<std::uint64_t, Track> tracks_;
     std::uint64_t frame_ = 1;
 };

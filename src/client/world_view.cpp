@@ -229,6 +229,7 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
         fill_circle(renderer, middle, 0.9f * pixels, kPlayer);
     }
     if (sprites_ != nullptr) {
+        sprites_->intro(renderer, camera, engine, focus);
         sprites_->end_frame();
     }
     if (look != nullptr) {

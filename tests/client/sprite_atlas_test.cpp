@@ -120,7 +120,8 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
         {"name_prefix": "Crate", "sprite": "crate"}
     ], "weapons": ["knife", "gun"], "markers": {"enemy_dot": "red_dot"},
        "pictures": {"lock": "padlock"},
-       "views": {"Intro": {"ground": "grass", "origin": [0, 0, 5], "focus": [1, 2, 3], "zoom": 8}}})",
+       "views": {"Intro": {"ground": "grass", "origin": [0, 0, 5], "focus": [1, 2, 3], "zoom": 8}},
+       "intro": {"while_active": "DropCamera", "sprite": "chopper", "overlay": "blades", "spin": 90}})",
                                                  "test.json");
     engine::SceneObject& boss = engine().create_object("Boss");
     boss.set_tag("Enemy");
@@ -154,6 +155,11 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
     EXPECT_EQ(intro->focus.y, 2.0f);
     EXPECT_EQ(intro->zoom, 8.0f);
     EXPECT_EQ(table.view("GamePlay"), nullptr);
+    ASSERT_NE(table.intro(), nullptr);
+    EXPECT_EQ(table.intro()->while_active, "DropCamera");
+    EXPECT_EQ(table.intro()->look.overlay, "blades");
+    EXPECT_EQ(table.intro()->seconds, 10.0f);
+    EXPECT_EQ(SpriteTable::parse("{}", "t.json").intro(), nullptr);
 }
 
 TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
@@ -198,6 +204,9 @@ TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
     EXPECT_THROW((void)SpriteTable::parse(R"({"views": {"Intro": {"focus": [1, 2]}}})", "t.json"),
                  ArtError)
         << "a view looking nowhere";
+    EXPECT_THROW((void)SpriteTable::parse(R"({"intro": {"sprite": "chopper"}})", "t.json"),
+                 ArtError)
+        << "an intro that never starts";
 }
 
 /// A small art folder: an arrow pointing north, two frames (red, then blue), a muzzle at its tip.
@@ -337,6 +346,13 @@ TEST_F(SpritePainterTest, PeopleStepAsTheyWalkAndFallOnce) {
 
     EXPECT_TRUE(painter.fallen(renderer.get(), camera, grunt, 0.0f, 10.0));
     EXPECT_FALSE(painter.fallen(renderer.get(), camera, engine().create_object("Stone"), 0, 10.0));
+
+    EXPECT_FALSE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}));
+    engine::SceneObject& intro_camera = engine().create_object("LandCamera");
+    EXPECT_TRUE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}))
+        << "the helicopter flies while the intro camera is on";
+    intro_camera.set_active(false);
+    EXPECT_FALSE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}));
 }
 
 TEST_F(SpritePainterTest, TheGroundCoversTheScreenAndLooksTheSameHoweverItWasReached) {
