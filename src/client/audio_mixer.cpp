@@ -129,7 +129,8 @@ int AudioMixer::start(std::string_view name, float gain, bool loop, engine::Obje
         Mix_Pause(channel);
     }
     Voice& voice = voices_[static_cast<std::size_t>(channel)];
-    voice = {std::string(name), source, gain, loop, true, ++started_};
+    voice = {std::string(name),      source, gain, loop, true, ++started_,
+             loop && is_music(name), false};
     apply_volume(channel);
     return channel;
 }
@@ -161,6 +162,11 @@ void AudioMixer::feed(engine::Engine& engine) {
             Mix_Pause(-1);
         } else {
             Mix_Resume(-1);
+            for (int channel = 0; channel < kChannels; ++channel) {
+                if (voices_[static_cast<std::size_t>(channel)].held) {
+                    Mix_Pause(channel);
+                }
+            }
         }
     }
     for (const engine::SoundPlay& play : audio.plays()) {
@@ -170,6 +176,31 @@ void AudioMixer::feed(engine::Engine& engine) {
     }
     audio.clear_plays();
     end_loops_not_playing(engine);
+    one_music();
+}
+
+void AudioMixer::one_music() {
+    int newest = -1;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const Voice& voice = voices_[static_cast<std::size_t>(channel)];
+        if (voice.busy && voice.music &&
+            (newest < 0 || voice.started > voices_[static_cast<std::size_t>(newest)].started)) {
+            newest = channel;
+        }
+    }
+    for (int channel = 0; channel < kChannels; ++channel) {
+        Voice& voice = voices_[static_cast<std::size_t>(channel)];
+        if (!voice.busy || !voice.music) {
+            continue;
+        }
+        const bool hold = channel != newest;
+        if (hold && !voice.held) {
+            Mix_Pause(channel);
+        } else if (!hold && voice.held && !paused_) {
+            Mix_Resume(channel);
+        }
+        voice.held = hold;
+    }
 }
 
 void AudioMixer::end_loops_not_playing(const engine::Engine& engine) {

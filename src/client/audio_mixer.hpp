@@ -46,7 +46,9 @@ class SoundBank {
 
 /// The game's sounds through SDL_mixer. Each frame, feed() starts what the engine's audio
 /// sources started, ends the loops of sources that stopped, and follows the global listener
-/// (pause, and the volume the sound switch sets to 0 or 1). The client adds effects of its own
+/// (pause, and the volume the sound switch sets to 0 or 1). One music loop is heard at a time:
+/// the menus' music, which lives on through every scene, waits while a level's music plays and
+/// goes on where it was when that stops. The client adds effects of its own
 /// with play_effect(). Without a device every call still works and nothing is heard, so
 /// headless and offscreen runs stay silent and cost nothing.
 class AudioMixer {
@@ -78,7 +80,12 @@ class AudioMixer {
         bool busy = false;
         /// Order of starting, so the oldest short sound is the one that gives way.
         std::uint64_t started = 0;
+        bool music = false;
+        /// A music loop waiting for a newer one to end.
+        bool held = false;
     };
+    /// Holds every music loop but the newest, and lets the newest play.
+    void one_music();
 
     int start(std::string_view name, float gain, bool loop, engine::ObjectId source);
     void end_loops_not_playing(const engine::Engine& engine);

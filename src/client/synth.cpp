@@ -761,6 +761,10 @@ bool is_known_sound(std::string_view name) {
     return gun_of(name) != nullptr || maker_of(name) != nullptr;
 }
 
+bool is_music(std::string_view name) {
+    return name == "menu_theme" || name == "battle_theme";
+}
+
 std::string shot_sound_of(std::string_view gun_sprite) {
     if (gun_sprite.starts_with("gun_")) {
         gun_sprite.remove_prefix(4);

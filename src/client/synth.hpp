@@ -39,6 +39,9 @@ struct Sound {
 /// Whether `name` is one of the sounds listed above (or a scene clip that stands for one).
 [[nodiscard]] bool is_known_sound(std::string_view name);
 
+/// Whether `name` is a music loop: one plays at a time (see AudioMixer).
+[[nodiscard]] bool is_music(std::string_view name);
+
 /// The shot of a gun sprite: "gun_rifle" shoots "shot_rifle".
 [[nodiscard]] std::string shot_sound_of(std::string_view gun_sprite);
 

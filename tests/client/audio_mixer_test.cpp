@@ -88,6 +88,28 @@ TEST_F(AudioMixerTest, LoopsFollowTheirSourceAndTheListener) {
     EXPECT_FALSE(sounding(mixer, "battle_theme")) << "a destroyed source's loop ends";
 }
 
+TEST_F(AudioMixerTest, TheLevelsMusicHoldsTheMenusUntilItStops) {
+    AudioMixer mixer(true);
+    ASSERT_TRUE(mixer.has_device());
+    music("menu_theme").play();
+    mixer.feed(engine());
+    engine::AudioSource& battle = music("battle_theme");
+    battle.play();
+    mixer.feed(engine());
+    // Channels take sounds in order: the menu's music on 0, the level's on 1.
+    EXPECT_EQ(Mix_Paused(0), 1) << "the menu's music waits";
+    EXPECT_EQ(Mix_Paused(1), 0);
+    engine().audio().set_paused(true);
+    mixer.feed(engine());
+    engine().audio().set_paused(false);
+    mixer.feed(engine());
+    EXPECT_EQ(Mix_Paused(0), 1) << "the listener's resume leaves it waiting";
+    battle.stop();
+    mixer.feed(engine());
+    EXPECT_EQ(Mix_Paused(0), 0) << "and it goes on when the level's music ends";
+    EXPECT_TRUE(sounding(mixer, "menu_theme"));
+}
+
 TEST_F(AudioMixerTest, AFloodOfEffectsNeverStopsTheMusic) {
     AudioMixer mixer(true);
     ASSERT_TRUE(mixer.has_device());
