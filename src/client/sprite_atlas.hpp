@@ -80,7 +80,8 @@ struct ObjectLook {
     std::string sprite;
     std::string death;
     std::string overlay;
-    /// Degrees a second the overlay turns (a rotor), on top of the object's own angle.
+    /// Degrees a second the overlay turns (a rotor): its frames are drawn in turn, each a further
+    /// 45 degrees round.
     float spin = 0.0f;
 };
 

@@ -24,6 +24,13 @@ constexpr float kGroundMargin = 8.0f;
 /// The ground texture is never made larger than this many pixels a side.
 constexpr int kLargestGround = 4096;
 
+/// A spinning overlay turns by stepping through its frames, each drawn a further 45 degrees
+/// round: no picture is turned each frame, which a software renderer pays dearly for.
+int spin_frame(float degrees_per_second, double seconds) {
+    const double steps = std::abs(static_cast<double>(degrees_per_second)) * seconds / 45.0;
+    return std::isfinite(steps) ? static_cast<int>(std::fmod(std::max(steps, 0.0), 1e6)) : 0;
+}
+
 std::uint64_t key_of(const engine::SceneObject& object) {
     const engine::ObjectId id = object.id();
     return (static_cast<std::uint64_t>(id.generation) << 32U) | id.index;
@@ -102,8 +109,14 @@ bool SpritePainter::cached_ground(SDL_Renderer* renderer, const WorldCamera& cam
                       ground_.origin.z == origin.z;
     if (!same || !covers(placed())) {
         if (!ground_.texture || ground_.width != width || ground_.height != height) {
-            ground_.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888,
-                                                    SDL_TEXTUREACCESS_TARGET, width, height));
+            // The renderer's own first format: a copy in any other is converted pixel by pixel.
+            SDL_RendererInfo info{};
+            const Uint32 format =
+                SDL_GetRendererInfo(renderer, &info) == 0 && info.num_texture_formats > 0
+                    ? info.texture_formats[0]
+                    : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+            ground_.texture.reset(
+                SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height));
             if (!ground_.texture) {
                 return false;
             }
@@ -170,8 +183,7 @@ bool SpritePainter::object(SDL_Renderer* renderer, const WorldCamera& camera,
     const bool drawn = atlas_.draw(renderer, look->sprite, how);
     if (!look->overlay.empty()) {
         SpriteDraw over = how;
-        over.angle = static_cast<float>(
-            std::fmod(static_cast<double>(angle) + look->spin * std::max(seconds, 0.0), 360.0));
+        over.frame = spin_frame(look->spin, seconds);
         atlas_.draw(renderer, look->overlay, over);
     }
     return drawn;
@@ -221,8 +233,7 @@ bool SpritePainter::intro(SDL_Renderer* renderer, const WorldCamera& camera,
     atlas_.draw(renderer, flight->look.sprite, how);
     if (!flight->look.overlay.empty()) {
         SpriteDraw rotor = how;
-        rotor.angle =
-            static_cast<float>(std::fmod(flight->look.spin * engine.clock().real_now, 360.0));
+        rotor.frame = spin_frame(flight->look.spin, engine.clock().real_now);
         atlas_.draw(renderer, flight->look.overlay, rotor);
     }
     return true;
