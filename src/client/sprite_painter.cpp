@@ -178,8 +178,10 @@ bool SpritePainter::object(SDL_Renderer* renderer, const WorldCamera& camera,
     if (look == nullptr) {
         return false;
     }
-    const SpriteDraw how{camera.at(object.transform().position()), angle, camera.pixels_per_unit,
-                         tint, static_cast<int>(std::fmod(std::max(seconds, 0.0) * fps, 1e6))};
+    const double steps = seconds * static_cast<double>(fps);
+    const SpriteDraw how{
+        camera.at(object.transform().position()), angle, camera.pixels_per_unit, tint,
+        std::isfinite(steps) && steps > 0.0 ? static_cast<int>(std::fmod(steps, 1e6)) : 0};
     const bool drawn = atlas_.draw(renderer, look->sprite, how);
     if (!look->overlay.empty()) {
         SpriteDraw over = how;

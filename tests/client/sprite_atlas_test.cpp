@@ -347,6 +347,10 @@ TEST_F(SpritePainterTest, PeopleStepAsTheyWalkAndFallOnce) {
     EXPECT_TRUE(painter.fallen(renderer.get(), camera, grunt, 0.0f, 10.0));
     EXPECT_FALSE(painter.fallen(renderer.get(), camera, engine().create_object("Stone"), 0, 10.0));
 
+    EXPECT_TRUE(painter.object(renderer.get(), camera, engine().create_object("Crate1"), 0.0f,
+                               std::nan("")))
+        << "a clock that makes no sense shows the first frame";
+
     EXPECT_FALSE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}));
     engine::SceneObject& intro_camera = engine().create_object("LandCamera");
     EXPECT_TRUE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}))
