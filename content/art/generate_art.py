@@ -49,7 +49,6 @@ P = {
 }
 
 
-# --- drawing helpers --------------------------------------------------------------------------------
 
 def fmt(value):
     return f"{value:.2f}".rstrip("0").rstrip(".") if isinstance(value, float) else str(value)
@@ -122,7 +121,6 @@ def svg(width, height, body, defs=""):
             f'width="{width}" height="{height}">{defs_block}{body}</svg>\n')
 
 
-# --- the catalogue ----------------------------------------------------------------------------------
 
 SPRITES = {}
 
@@ -134,7 +132,6 @@ def sprite(name, frames, width, height, world, pixels, anchors=None):
                      "pixels": pixels, "anchors": anchors or {}}
 
 
-# --- people ------------------------------------------------------------------------------------------
 
 def person(look, stride, weapon=True):
     """A person seen from above, facing up, on a 64 x 64 box centred at (32, 34)."""
@@ -275,7 +272,6 @@ def add_people():
         sprite(f"enemy_{name}_death", [fallen(look, p) for p in range(3)], 64, 64, world, 112)
 
 
-# --- guns (drawn over the carrier, in the same 64 x 64 box) --------------------------------------------
 
 def gun_frame(parts):
     return parts
@@ -358,7 +354,6 @@ def add_guns():
         sprite(name, [bigger(drawing)], 64, 64, PERSON_SIZE, 112, anchors={"muzzle": [32, 34 + (tip - 34) * 1.2]})
 
 
-# --- vehicles ----------------------------------------------------------------------------------------
 
 def wheels(xs, ys, w=6, h=11):
     return "".join(rect(x - w / 2, y - h / 2, w, h, P["gun"], rx=2, sw=1.2) for x in xs for y in ys)
@@ -459,7 +454,6 @@ def add_vehicles():
     sprite("smoke", [smoke(f) for f in range(3)], 64, 64, 4.0, 80)
 
 
-# --- props -------------------------------------------------------------------------------------------
 
 def crate(metal=False):
     face, dark, light = (P["steel"], P["steel_dark"], P["steel_light"]) if metal else (P["wood"], P["wood_dark"], P["wood_light"])
@@ -523,7 +517,6 @@ def add_props():
     sprite("finish_point", [finish_point(f) for f in range(3)], 96, 96, 4.6, 128)
 
 
-# --- the world: ground, roads, buildings, trees ----------------------------------------------------------
 
 def ground_city():
     b = rect(0, 0, 128, 128, P["pavement"], stroke=None)
@@ -693,7 +686,6 @@ def add_world():
     sprite("oil_stain", [oil_stain()], 64, 64, 3.0, 48)
 
 
-# --- markers and effects -----------------------------------------------------------------------------
 
 def marker_dot(fill):
     return circle(12, 12, 8, fill, sw=2) + circle(10, 10, 3, "#ffffff", stroke=None, opacity=0.45)
@@ -819,7 +811,6 @@ def add_effects():
         sprite(f"portrait_{name}", [portrait(name)], 96, 96, 1.0, 128)
 
 
-# --- environment layouts -----------------------------------------------------------------------------
 
 def layout(kind):
     """What surrounds a level's ground: roads through the middle and buildings and trees around
@@ -877,7 +868,6 @@ def layout(kind):
     return decor
 
 
-# --- writing -----------------------------------------------------------------------------------------
 
 def object_rules():
     """Which sprite a scene object wears: the first rule whose every given test holds."""

@@ -98,19 +98,25 @@ void play(Tape& tape, double start, const Tone& tone) {
     const auto first = static_cast<std::size_t>(std::max(0.0, start) * rate);
     const auto count = static_cast<std::size_t>(tone.length * rate);
     const double fade = std::min(0.01, tone.length / 4.0);
+    // Sweep and decay are exponentials, stepped by one factor a sample rather than worked out
+    // afresh: the loops are long.
+    const double sweep_step = std::pow(tone.to / tone.from, 1.0 / (tone.length * rate));
+    const double decay_step = std::exp(-1.0 / (tone.decay * rate));
+    double sweep = tone.from;
+    double decay = 1.0;
     double phase = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double sweep = tone.from * std::pow(tone.to / tone.from, t / tone.length);
         const double wobble =
             tone.vibrato > 0.0
                 ? std::pow(2.0, tone.vibrato * std::sin(kTwoPi * tone.vibrato_rate * t) / 12.0)
                 : 1.0;
         phase += sweep * wobble / rate;
-        double envelope =
-            std::min(1.0, t / std::max(tone.attack, 1e-4)) * std::exp(-t / tone.decay);
+        double envelope = std::min(1.0, t / std::max(tone.attack, 1e-4)) * decay;
         envelope *= std::min(1.0, (tone.length - t) / fade);
         tape.add(first + i, tone.amp * envelope * wave_at(tone.wave, phase));
+        sweep *= sweep_step;
+        decay *= decay_step;
     }
 }
 
@@ -136,31 +142,36 @@ void play(Tape& tape, double start, const Hiss& hiss) {
     double high_in = 0.0;
     double high_out = 0.0;
     const double fade = std::min(0.01, hiss.length / 4.0);
+    const double high_pass = std::exp(-kTwoPi * hiss.floor / rate);
+    const double corner_step = std::pow(hiss.dull / hiss.bright, 1.0 / (hiss.length * rate));
+    const double decay_step = std::exp(-1.0 / (hiss.decay * rate));
+    double corner = hiss.bright;
+    double decay = 1.0;
+    double k = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         state ^= state << 13U;
         state ^= state >> 17U;
         state ^= state << 5U;
         const double white = static_cast<double>(state) / 2147483648.0 - 1.0;
         const double t = static_cast<double>(i) / rate;
-        const double corner = hiss.bright * std::pow(hiss.dull / hiss.bright, t / hiss.length);
-        const double k = 1.0 - std::exp(-kTwoPi * corner / rate);
+        // The filter's corner moves slowly: worked out anew every 16 samples.
+        if (i % 16 == 0) {
+            k = 1.0 - std::exp(-kTwoPi * corner / rate);
+        }
         low += k * (white - low);
         double out = low;
         if (hiss.floor > 0.0) {
-            const double a = std::exp(-kTwoPi * hiss.floor / rate);
-            high_out = a * (high_out + low - high_in);
+            high_out = high_pass * (high_out + low - high_in);
             high_in = low;
             out = high_out;
         }
-        double envelope =
-            std::min(1.0, t / std::max(hiss.attack, 1e-5)) * std::exp(-t / hiss.decay);
+        double envelope = std::min(1.0, t / std::max(hiss.attack, 1e-5)) * decay;
         envelope *= std::min(1.0, (hiss.length - t) / fade);
         tape.add(first + i, hiss.amp * envelope * out);
+        corner *= corner_step;
+        decay *= decay_step;
     }
 }
-
-// --- effects
-// --------------------------------------------------------------------------------------
 
 struct Gun {
     std::string_view name;
@@ -467,9 +478,6 @@ Sound loss(int rate) {
     }
     return tape.finish(0.65f);
 }
-
-// --- music
-// ----------------------------------------------------------------------------------------
 
 /// Chords by their MIDI notes, one per bar.
 using Chord = std::array<int, 3>;
