@@ -73,6 +73,16 @@ bool SpritePainter::ground(SDL_Renderer* renderer, const WorldCamera& camera,
     if (layout == nullptr) {
         return false;
     }
+    draw_ground(renderer, camera, *layout, origin, screen);
+    return true;
+}
+
+bool SpritePainter::ground_cached(SDL_Renderer* renderer, const WorldCamera& camera,
+                                  std::string_view picture, engine::Vec3 origin, SDL_FRect screen) {
+    const GroundLayout* layout = atlas_.table().ground(picture);
+    if (layout == nullptr) {
+        return false;
+    }
     if (!cached_ground(renderer, camera, picture, *layout, origin, screen)) {
         draw_ground(renderer, camera, *layout, origin, screen);
     }
@@ -248,7 +258,7 @@ bool SpritePainter::scene(SDL_Renderer* renderer, const engine::Engine& engine, 
         return false;
     }
     const WorldCamera camera{view->focus, screen_centre, view->zoom * canvas_scale};
-    ground(renderer, camera, view->ground, view->origin, screen);
+    ground_cached(renderer, camera, view->ground, view->origin, screen);
     const double now = engine.clock().real_now;
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         if (object.get_component_in_parent<engine::Canvas>() != nullptr ||

@@ -45,11 +45,14 @@ class SpritePainter {
 
     /// A level's ground picture ("ground_city") as tiles across `screen` lined up on `origin`,
     /// then the scenery the table places around it. False when the table has no such ground.
-    /// The still ground is drawn once into a texture a little larger than the screen and copied
-    /// from there each frame; it is drawn again only when the view has moved past its margin, the
-    /// zoom or the screen changed, or another ground is shown.
     bool ground(SDL_Renderer* renderer, const WorldCamera& camera, std::string_view picture,
                 engine::Vec3 origin, SDL_FRect screen);
+    /// The same ground, drawn once into a texture a little larger than the screen and copied
+    /// from there each frame; it is drawn again only when the view has moved past its margin,
+    /// the zoom or the screen changed, or another ground is shown. Draws directly where the
+    /// renderer has no target textures.
+    bool ground_cached(SDL_Renderer* renderer, const WorldCamera& camera, std::string_view picture,
+                       engine::Vec3 origin, SDL_FRect screen);
     /// An object in its table look, turned to `angle`; false when the table gives it none.
     /// Animated sprites run at `fps` frames a second of `seconds`.
     bool object(SDL_Renderer* renderer, const WorldCamera& camera,

@@ -114,8 +114,9 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         if (const auto* ground = object.get_component<engine::Image>();
             ground != nullptr && ground->is_active_and_enabled() && !in_ui(object)) {
-            if (sprites_ != nullptr && sprites_->ground(renderer, camera, ground->sprite.name,
-                                                        object.transform().position(), screen)) {
+            if (sprites_ != nullptr &&
+                sprites_->ground_cached(renderer, camera, ground->sprite.name,
+                                        object.transform().position(), screen)) {
                 tiled = true;
                 return true;
             }

@@ -359,36 +359,52 @@ TEST_F(SpritePainterTest, PeopleStepAsTheyWalkAndFallOnce) {
     EXPECT_FALSE(painter.intro(renderer.get(), camera, engine(), {0, 0, 0}));
 }
 
-TEST_F(SpritePainterTest, TheGroundCoversTheScreenAndLooksTheSameHoweverItWasReached) {
+TEST_F(SpritePainterTest, TheCachedGroundLooksAsTheGroundDrawnAnewWhereverTheViewGoes) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32));
     RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
     SpriteAtlas atlas(renderer.get(), default_art_dir());
-    SpritePainter painter(atlas);
+    SpritePainter cached(atlas);
+    SpritePainter direct(atlas);
     const SDL_FRect screen{0, 0, 160, 90};
-    const auto ground_at = [&](float x, float z, SpritePainter& drawer) {
+    const auto ground_at = [&](float x, float z, bool use_cache) {
         SDL_SetRenderDrawColor(renderer.get(), 255, 0, 255, 255);
         SDL_RenderClear(renderer.get());
-        EXPECT_TRUE(drawer.ground(renderer.get(), {{x, 0, z}, {80, 45}, 7}, "ground_city",
-                                  {0, 0, 0}, screen));
+        const WorldCamera camera{{x, 0, z}, {80, 45}, 7};
+        EXPECT_TRUE(
+            use_cache
+                ? cached.ground_cached(renderer.get(), camera, "ground_city", {0, 0, 0}, screen)
+                : direct.ground(renderer.get(), camera, "ground_city", {0, 0, 0}, screen));
         SDL_RenderFlush(renderer.get());
         const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
         return std::vector<std::uint8_t>(bytes, bytes + surface->pitch * surface->h);
     };
-    const auto first = ground_at(0, 0, painter);
+    const auto first = ground_at(0, 0, true);
     for (std::size_t i = 0; i < first.size(); i += 4) {
         ASSERT_FALSE(first[i] == 255 && first[i + 1] == 0 && first[i + 2] == 255)
             << "the ground covers the screen";
     }
-    // A step within the margin moves the drawn texture; a fresh painter draws it anew there.
-    const auto stepped = ground_at(1, -2, painter);
-    EXPECT_NE(stepped, first);
-    SpritePainter fresh(atlas);
-    EXPECT_EQ(ground_at(1, -2, fresh), stepped);
-    // Far off and back: the texture is drawn again around each view, and shows the same.
-    (void)ground_at(30, -20, painter);
-    EXPECT_EQ(ground_at(0, 0, painter), first);
-    EXPECT_FALSE(
-        painter.ground(renderer.get(), {{0, 0, 0}, {80, 45}, 7}, "ground_moon", {0, 0, 0}, screen));
+    // Drawn into the texture a pixel's fraction off where it would be drawn anew, so the two
+    // agree but for the odd edge pixel.
+    const auto alike = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            int most = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                most = std::max(most, std::abs(int{a[i + k]} - int{b[i + k]}));
+            }
+            apart += most > 48 ? 1U : 0U;
+        }
+        return apart * 100 < a.size() / 4;
+    };
+    EXPECT_TRUE(alike(ground_at(0, 0, false), first));
+    // A step within the margin moves the drawn texture; far off it is drawn again.
+    for (const auto& [x, z] : {std::pair{1.0f, -2.0f}, {30.0f, -20.0f}, {0.0f, 0.0f}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+        EXPECT_TRUE(alike(ground_at(x, z, true), ground_at(x, z, false)));
+    }
+    EXPECT_FALSE(alike(ground_at(30, -20, true), first)) << "and the view did move";
+    EXPECT_FALSE(cached.ground_cached(renderer.get(), {{0, 0, 0}, {80, 45}, 7}, "ground_moon",
+                                      {0, 0, 0}, screen));
 }
 
 }  // namespace
