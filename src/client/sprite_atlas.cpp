@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <sstream>
-#include <system_error>
 
+#include "game/content_dir.hpp"
 #include "platform/engine/scene_object.hpp"
 
 namespace sortie::client {
@@ -191,12 +191,9 @@ std::filesystem::path default_art_dir() {
     if (const char* chosen = std::getenv("SORTIE_ART_DIR"); chosen != nullptr && *chosen != '\0') {
         return chosen;
     }
-    const std::filesystem::path local = std::filesystem::path("content") / "art";
-    std::error_code error;
-    if (std::filesystem::is_regular_file(local / "sprites.json", error)) {
-        return local;
-    }
-    return std::filesystem::path(SORTIE_ART_DIR);
+    // Beside the scenes, wherever the program found them.
+    const std::filesystem::path content = game::content_dir();
+    return (content.empty() ? std::filesystem::path("content") : content) / "art";
 }
 
 SpriteSheet SpriteSheet::load(const std::filesystem::path& art_dir) {

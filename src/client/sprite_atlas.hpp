@@ -26,8 +26,8 @@ namespace sortie::client {
 // mouse look's horizontal angle does. Sizes are in world units, so a caller passes how many
 // screen pixels one world unit takes.
 
-/// Where the shipped art is: $SORTIE_ART_DIR, else `content/art` under the working directory when
-/// it has one, else the source tree the program was built from.
+/// Where the shipped art is: $SORTIE_ART_DIR, else `art/` in the content folder the program finds
+/// its scenes in (`../share/sortie` when installed, the source tree's `content/` in a build tree).
 [[nodiscard]] std::filesystem::path default_art_dir();
 
 /// Bad or missing art: the message names the file and what is wrong with it.
