@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "core/game_manager.hpp"
@@ -13,8 +12,8 @@
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/health_pickup.hpp"
-#include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/player_controls.hpp"
 #include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::app {
@@ -494,7 +493,6 @@ void AutoplayBot::fight(engine::Engine& engine) {
     if (player == nullptr || player->dead() || !briefing_done_) {
         return;
     }
-    auto* look = player->object().get_component<kits::MouseLook>();
     auto* weapons = player->object().get_component<kits::WeaponList>();
     const engine::Vec3 at = player->transform().position();
 
@@ -518,10 +516,7 @@ void AutoplayBot::fight(engine::Engine& engine) {
     }
     const engine::Vec3 offset = goal->transform().position() - at;
     const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-    if (look != nullptr && distance > 0.01f) {
-        const float yaw = std::atan2(offset.x, offset.z) * 180.0f / std::numbers::pi_v<float>;
-        look->horizontal_angle = yaw + (shooting ? aim_error_ : 0.0f);
-    }
+    kits::PlayerControls::face(*player, goal->transform().position(), shooting ? aim_error_ : 0.0f);
     // Holds its ground and lets the enemy come, closes in on one out of range, and backs off
     // from one that gets too close.
     const kits::WeaponBehavior* held = weapons != nullptr ? weapons->current_weapon() : nullptr;
@@ -532,15 +527,15 @@ void AutoplayBot::fight(engine::Engine& engine) {
     } else if (distance < kShootingDistance && dodge_) {
         forward = -1.0f;
     }
-    player->move_input = engine::Vec2{shooting ? strafe_ : 0.0f, forward};
+    kits::PlayerControls::walk(*player, engine::Vec2{shooting ? strafe_ : 0.0f, forward});
     if (weapons == nullptr) {
         return;
     }
     const bool in_range = shooting && held != nullptr && distance <= held->range;
     if (in_range && !weapons->trigger_held) {
-        weapons->PullTrigger();
+        kits::PlayerControls::pull_trigger(*player);
     } else if (!in_range && weapons->trigger_held) {
-        weapons->ReleaseTrigger();
+        kits::PlayerControls::release_trigger(*player);
     }
 }
 

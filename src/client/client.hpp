@@ -62,7 +62,8 @@ class Client {
     /// One frame: input, the engine's step, drawing, sound. False once the window closed, the game
     /// asked to quit, a script said quit or the frame count is reached.
     bool frame();
-    /// Frames until done, then the final screenshot. Returns the number of frames run.
+    /// Frames until done, one per display refresh outside the offscreen mode, then the final
+    /// screenshot. Returns the number of frames run.
     int run();
 
     /// Input for the next frame, as a script line without its frame number would give it.

@@ -37,6 +37,9 @@ class ShooterEnemy : public engine::Component {
     /// 0 hit points, the enemy dies.
     void ApplyDamage(const Hit& hit, engine::ObjectRef hit_body = {}, float hit_force = 0.0f);
     [[nodiscard]] bool dead() const { return dead_; }
+    /// The hit points the enemy came into the fight with (the most it has had while alive and
+    /// enabled), for its health bar.
+    [[nodiscard]] float full_hit_points() const;
     /// The last hit taken, as the kit keeps it for the fall of the body.
     [[nodiscard]] const Hit& last_hit() const { return last_hit_; }
     [[nodiscard]] double last_hit_time() const { return last_hit_time_; }
@@ -58,9 +61,11 @@ class ShooterEnemy : public engine::Component {
     friend class HitTargets;
 
     void die(const Hit& hit);
+    void note_full_hit_points();
     [[nodiscard]] bool sneak_attack(const Hit& hit) const;
 
     bool dead_ = false;
+    float full_hit_points_ = 0.0f;
     Hit last_hit_;
     double last_hit_time_ = 0.0;
     std::size_t target_slot_ = std::numeric_limits<std::size_t>::max();

@@ -171,7 +171,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
     if (hurts_player) {
         if (auto* player = engine::Engine::current().find_object_of_type<ShooterPlayer>();
             player != nullptr && flat_distance(player->transform().position(), center) <= radius) {
-            player->ApplyDamage(hit.damage);
+            player->ApplyDamage(hit.damage, center);
         }
     }
     return count;

@@ -10,9 +10,13 @@
 
 namespace sortie::kits {
 
-void ShooterPlayer::ApplyDamage(float damage) {
+void ShooterPlayer::ApplyDamage(float damage, std::optional<engine::Vec3> from) {
     if (dead_ || !(damage > 0.0f)) {
         return;
+    }
+    last_hurt_time_ = engine::Time::now();
+    if (from) {
+        last_hurt_from_ = from;
     }
     hit_points -= damage;
     if (hit_points <= 0.0f) {

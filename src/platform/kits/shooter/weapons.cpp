@@ -72,7 +72,17 @@ bool WeaponList::selectWeapon(std::int32_t index, bool offhand) {
     return true;
 }
 
+bool WeaponList::holder_can_fire() const {
+    const auto* player = object().get_component<ShooterPlayer>();
+    return player == nullptr || !player->dead();
+}
+
 void WeaponList::PullTrigger() {
+    // A dead soldier's finger stays off the trigger, whoever presses the button.
+    if (!holder_can_fire()) {
+        trigger_held = false;
+        return;
+    }
     trigger_held = true;
     if (WeaponBehavior* weapon = current_weapon()) {
         weapon->Fire(object());
@@ -95,6 +105,10 @@ void WeaponList::on_start() {
 
 void WeaponList::on_update() {
     if (!trigger_held) {
+        return;
+    }
+    if (!holder_can_fire()) {
+        trigger_held = false;
         return;
     }
     if (!WeaponBehavior::automatic_fire) {

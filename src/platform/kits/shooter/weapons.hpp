@@ -58,8 +58,10 @@ class WeaponList : public engine::Component {
     [[nodiscard]] WeaponBehavior* weapon_at(std::int32_t index) const;
     [[nodiscard]] WeaponBehavior* current_weapon() const { return weapon_at(current_); }
 
-    /// One press of the fire button.
+    /// One press of the fire button. Refused while the player holding the list is dead.
     void PullTrigger();
+    /// False while the player holding the list is dead.
+    [[nodiscard]] bool holder_can_fire() const;
     void ReleaseTrigger() { trigger_held = false; }
 
     void describe(engine::Fields& fields) override;
