@@ -21,6 +21,7 @@
 #include "client/ui_painter.hpp"
 #include "client/world_view.hpp"
 #include "platform/ads/sdk.hpp"
+#include "platform/device/link_opener.hpp"
 #include "platform/kits/touch_input.hpp"
 #include "services/vibration.hpp"
 
@@ -58,6 +59,8 @@ class Client::Impl {
           input_(window_, controls_),
           audio_(engine_, options_.sound && !options_.offscreen),
           pacer_(window_.display_rate()) {
+        // A player's window hands links to the desktop; offscreen runs only note them.
+        device::LinkOpener::current().set_launch_enabled(!options_.offscreen);
         if (!options_.first_scene.empty()) {
             engine_.load_scene(options_.first_scene);
         }

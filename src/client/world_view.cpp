@@ -6,6 +6,7 @@
 
 #include "client/draw.hpp"
 #include "client/picture_bank.hpp"
+#include "mission/game_controller.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/minimap/minimap.hpp"
@@ -47,10 +48,6 @@ bool is_body(const engine::SceneObject& object) {
            object.get_component<kits::HealthPickup>() != nullptr;
 }
 
-std::uint64_t key_of(engine::ObjectId id) {
-    return (static_cast<std::uint64_t>(id.generation) << 32U) | id.index;
-}
-
 }  // namespace
 
 kits::ShooterPlayer* WorldView::player(const engine::Engine& engine) {
@@ -76,18 +73,9 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                       const CanvasMapping& mapping, engine::Vec2 shake) {
     const kits::ShooterPlayer* hero = player(engine);
     if (hero == nullptr) {
-        enemy_full_health_.clear();
-        if (sprites_ != nullptr) {
-            sprites_->scene(
-                renderer, engine,
-                mapping.to_screen(engine::Rect{0, 0, engine::kReferenceCanvasSize.x,
-                                               engine::kReferenceCanvasSize.y}),
-                mapping.scale,
-                mapping.to_screen(engine::Vec2{engine::kReferenceCanvasSize.x / 2.0f + shake.x,
-                                               engine::kReferenceCanvasSize.y / 2.0f + shake.y}));
-        }
         return;
     }
+    const auto* controller = engine.find_object_of_type<mission::GameController>();
     const engine::Vec3 focus = hero->transform().position();
     const float pixels = kZoom * mapping.scale;
     const auto at = [&](engine::Vec3 world) {
@@ -160,7 +148,7 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
             }
             const engine::Vec3 where = object.transform().position();
             const float radius = std::max(collider->radius, 0.2f);
-            if (object.name().starts_with("Finish")) {
+            if (controller != nullptr && controller->is_finish_point(object)) {
                 const float pulse =
                     0.15f * std::sin(static_cast<float>(engine.clock().real_now) * 5.0f);
                 draw_ring(renderer, at(where), (std::max(radius, 1.5f) + pulse) * pixels,
@@ -207,12 +195,9 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
             }
             continue;
         }
-        float& full = enemy_full_health_[key_of(enemy->object().id())];
-        full = std::max(full, enemy->hit_points);
-        if (sprites_ == nullptr || !sprites_->person(renderer, camera, enemy->object(), heading)) {
-            fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
-            fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
-        }
+        const float full = enemy->full_hit_points();
+        fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
+        fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
         const float share = full > 0.0f ? std::clamp(enemy->hit_points / full, 0.0f, 1.0f) : 0.0f;
         const SDL_FRect bar{middle.x - 1.1f * pixels, middle.y - 1.7f * pixels, 2.2f * pixels,
                             0.35f * pixels};

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <optional>
-#include <unordered_map>
 
 #include "client/canvas_mapping.hpp"
 #include "client/sprite_painter.hpp"
@@ -32,14 +31,6 @@ class WorldView {
     /// Draws the world when there is one; `shake` moves the whole view (canvas units).
     void paint(const engine::Engine& engine, SDL_Renderer* renderer, const CanvasMapping& mapping,
                engine::Vec2 shake);
-
-    /// Draws the world with these sprites from now on; nullptr goes back to plain shapes.
-    void set_sprites(SpritePainter* sprites) { sprites_ = sprites; }
-
-  private:
-    SpritePainter* sprites_ = nullptr;
-    /// The most hit points each enemy has been seen with, for its health bar.
-    std::unordered_map<std::uint64_t, float> enemy_full_health_;
 };
 
 /// Draws the minimap's markers into the map's rectangle on the canvas, as the sprites' markers

@@ -72,7 +72,18 @@ bool LinkOpener::open(const std::string& link) {
     if (!launch_enabled_) {
         return true;
     }
-    return launch(link);
+    engine::Logger& log = engine::Engine::current().logger();
+    if (starts_with_scheme(link, "market://")) {
+        // Store links are for a phone's store app; a desktop has none to hand them to.
+        log.warning("Link not opened: no store app is present here to open \"" +
+                    printable(link) + "\"");
+        return false;
+    }
+    if (!launch(link)) {
+        return false;
+    }
+    log.info("Link opened with " + program_ + ": " + printable(link));
+    return true;
 }
 
 bool LinkOpener::launch(const std::string& link) const {
@@ -83,8 +94,8 @@ bool LinkOpener::launch(const std::string& link) const {
     const int failed =
         posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (failed != 0) {
-        engine::Log::error("Could not start " + program_ + " to open " + link + ": " +
-                           std::strerror(failed));
+        engine::Log::error("Link not opened: could not start " + program_ + " to open " +
+                           printable(link) + ": " + std::strerror(failed));
         return false;
     }
     // The opener may outlive the wait of a frame; reap it off the main thread.
