@@ -15,14 +15,18 @@
 #include "client/client.hpp"
 #include "client/world_view.hpp"
 #include "core/game_manager.hpp"
+#include "core/pref_keys.hpp"
 #include "fresh_engine.hpp"
 #include "game/content_dir.hpp"
 #include "game/game_components.hpp"
 #include "mission/game_play_manager.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_file.hpp"
+#include "platform/engine/services.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "services/ad_manager.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::client {
@@ -315,6 +319,115 @@ TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
     for (std::size_t i = 1; i < enemies.size(); ++i) {
         EXPECT_FLOAT_EQ(enemies[i]->hit_points, before[i]) << enemies[i]->object().path();
     }
+}
+
+TEST_F(ContentTest, TheBriefingTypesWhileItsPanelHoldsTheClockAndLeavesWithIt) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] { return engine().clock().scale == 0.0f && pressable("Start"); }));
+    const auto orders = [&]() -> std::string {
+        const SceneObject* typed = engine().find("Canvas/Briefing/Orders");
+        return typed != nullptr ? typed->get_component<engine::Text>()->text : "(hidden)";
+    };
+    const std::size_t typed_then = orders().size();
+    for (int i = 0; i < 120; ++i) {
+        window_->frame();
+    }
+    EXPECT_GT(orders().size(), typed_then + 20) << "two seconds of reading with the clock stopped";
+    click(*pressable("Start"));
+    window_->frame();
+    EXPECT_EQ(orders(), "(hidden)") << "nothing of the briefing stays over the fight";
+    EXPECT_GT(engine().clock().scale, 0.0f);
+}
+
+TEST_F(ContentTest, TheShortageCoinsAreARewardedAdPaidOnceItRunsToItsEnd) {
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    window_->frame();
+    EXPECT_EQ(engine().find("Canvas/Reward"), nullptr) << "no ad button whose reward pays nothing";
+    auto& store = engine::preferences();
+    store.set_int(core::kCoins, 10);
+    ASSERT_TRUE(run_until([&] { return pressable("Carbine") != nullptr; }));
+    click(*pressable("Carbine"));
+    window_->frame();
+    click(*pressable("Buy"));
+    ASSERT_TRUE(run_until([&] { return pressable("Watch an ad: 100 coins") != nullptr; }, 10));
+    click(*pressable("Watch an ad: 100 coins"));
+    ASSERT_TRUE(run_until([] { return ads::Sdk::current().overlay().has_value(); }, 600));
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 10) << "nothing before the ad has run";
+    ads::Sdk::current().dismiss_overlay(true);
+    ASSERT_TRUE(run_until([&] { return store.get_int(core::kCoins, 0) != 10; }, 120));
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 110);
+    for (int i = 0; i < 120; ++i) {
+        window_->frame();
+    }
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 110) << "paid once";
+}
+
+TEST_F(ContentTest, TheShopMarksOwnedAndEquippedGunsAndShowsEachGunsOwnStats) {
+    auto& store = engine::preferences();
+    store.set_int(core::GunKey(2), 1);
+    store.set_int(core::kSelectedGun, 2);
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    window_->frame();
+    EXPECT_NE(pressable("Pistol (owned)"), nullptr);
+    EXPECT_NE(pressable("Shotgun (equipped)"), nullptr);
+    EXPECT_NE(pressable("Carbine"), nullptr);
+    const auto stats = [&] {
+        return engine().find("Canvas/GunStats")->get_component<engine::Text>()->text;
+    };
+    click(*pressable("Carbine"));
+    window_->frame();
+    const std::string carbine = stats();
+    click(*pressable("Shotgun (equipped)"));
+    window_->frame();
+    EXPECT_THAT(carbine, ::testing::HasSubstr("Damage 18"));
+    EXPECT_THAT(carbine, ::testing::HasSubstr("Not yet yours"));
+    EXPECT_THAT(stats(), ::testing::HasSubstr("Damage 22"));
+    EXPECT_THAT(stats(), ::testing::HasSubstr("Yours"));
+}
+
+TEST_F(ContentTest, HelpShowsTheControlsPrivacyThePolicyAndConsentAndSoundItsState) {
+    ASSERT_TRUE(reach("MainMenu"));
+    window_->frame();
+    const auto text_of = [&](const std::string& path) {
+        const SceneObject* object = engine().find(path);
+        return object != nullptr ? object->get_component<engine::Text>()->text : "(hidden)";
+    };
+    click(*pressable("Help"));
+    window_->frame();
+    EXPECT_THAT(text_of("Canvas/HelpScreen/Text"), ::testing::HasSubstr("Esc"));
+    EXPECT_THAT(text_of("Canvas/HelpScreen/Text"), ::testing::HasSubstr("Space"));
+    click(*pressable("Back"));
+    window_->frame();
+
+    click(*pressable("Privacy"));
+    window_->frame();
+    EXPECT_THAT(text_of("Canvas/PrivacyPannel/Text"), ::testing::HasSubstr("advertising"));
+    const auto says = [](bool allowed) {
+        return std::string("Personalised ads: ") + (allowed ? "allowed" : "not allowed");
+    };
+    const bool given = services::AdManager::IsGDPRConsentGiven();
+    EXPECT_EQ(text_of("Canvas/PrivacyPannel/Consent"), says(given));
+    for (const bool now : {!given, given}) {
+        click(*pressable("Change"));
+        window_->frame();
+        EXPECT_EQ(services::AdManager::IsGDPRConsentGiven(), now);
+        EXPECT_EQ(text_of("Canvas/PrivacyPannel/Consent"), says(now));
+    }
+    click(*pressable("Close"));
+    window_->frame();
+
+    EXPECT_EQ(text_of("Canvas/Menu/SoundCaption"), "Sound on");
+    const Button* sound = engine().find("Canvas/Menu/Sound")->get_component<Button>();
+    click(*sound);
+    window_->frame();
+    EXPECT_EQ(text_of("Canvas/Menu/SoundCaption"), "Sound off");
 }
 
 TEST(WindowCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {

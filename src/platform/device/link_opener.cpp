@@ -75,8 +75,8 @@ bool LinkOpener::open(const std::string& link) {
     engine::Logger& log = engine::Engine::current().logger();
     if (starts_with_scheme(link, "market://")) {
         // Store links are for a phone's store app; a desktop has none to hand them to.
-        log.warning("Link not opened: no store app is present here to open \"" +
-                    printable(link) + "\"");
+        log.warning("Link not opened: no store app is present here to open \"" + printable(link) +
+                    "\"");
         return false;
     }
     if (!launch(link)) {
