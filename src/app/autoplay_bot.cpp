@@ -208,7 +208,7 @@ void AutoplayBot::think_mode_selection(engine::Engine& engine) {
 }
 
 void AutoplayBot::think_shop(engine::Engine& engine) {
-    enum Step : int { reward, browse, choose, buy, confirm, select, play, done };
+    enum Step : int { reward, browse, choose, buy, confirm, paid, select, play, done };
     switch (scene_step_) {
         case reward:
             // The rewarded ad; whatever it grants, the game shows nothing for it here.
@@ -269,15 +269,22 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
                 scene_step_ = choose;
             } else if (visible(engine, "Canvas/InsuffCoinsPanel")) {
                 if (!shop_topped_up_ && press(engine, "Canvas/InsuffCoinsPanel/WatchAd")) {
+                    // The coins come with the end of the ad the button shows.
                     shop_topped_up_ = true;
-                    rewarded_ += coins(engine) - coins_before_action_;
-                    scene_step_ = choose;
+                    reward_wait_ = 0;
+                    scene_step_ = paid;
                 } else {
                     press(engine, "Canvas/InsuffCoinsPanel/Close");
                     scene_step_ = select;
                 }
             } else {
                 scene_step_ = select;
+            }
+            return;
+        case paid:
+            if (coins(engine) != coins_before_action_ || ++reward_wait_ > kRewardWaitTicks) {
+                rewarded_ += coins(engine) - coins_before_action_;
+                scene_step_ = choose;
             }
             return;
         case select: {

@@ -120,6 +120,9 @@ class AutoplayBot {
     bool shop_rewarded_ = false;
     bool main_menu_seen_ = false;
     std::int32_t coins_before_action_ = 0;
+    /// Looks at the balance this many times at most for an ad's reward before going on.
+    static constexpr int kRewardWaitTicks = 900;
+    int reward_wait_ = 0;
 
     engine::Ref<kits::ShooterPlayer> player_;
     engine::Ref<kits::ShooterEnemy> target_;

@@ -12,6 +12,7 @@
 #include "client/audio_output.hpp"
 #include "client/controls.hpp"
 #include "client/draw.hpp"
+#include "client/feedback.hpp"
 #include "client/frame_pacer.hpp"
 #include "client/input.hpp"
 #include "client/screenshots.hpp"
@@ -86,6 +87,7 @@ class Client::Impl {
             ads::Sdk::current().settle();
         }
         engine_.step(frame_seconds());
+        feedback_.observe(engine_);
         render();
         if (asked.screenshot) {
             save_screenshot();
@@ -177,6 +179,7 @@ class Client::Impl {
         SDL_RenderClear(renderer);
         const engine::Vec2 shaken = shake();
         world_.paint(engine_, renderer, mapping, shaken);
+        feedback_.paint_world(engine_, renderer, mapping, shaken);
         const bool in_fight = WorldView::player(engine_) != nullptr;
         // The stick lies on the ground, under the HUD and every panel.
         if (in_fight) {
@@ -190,6 +193,7 @@ class Client::Impl {
                 paint_minimap(engine_, renderer, mapping, item.rect);
             }
         }
+        feedback_.paint_screen(engine_, renderer, texts_, mapping, controls_.ui());
         if (!cursor_shown_ && in_fight) {
             paint_crosshair();
         }
@@ -239,6 +243,7 @@ class Client::Impl {
     std::unique_ptr<SpriteAtlas> atlas_;
     std::unique_ptr<SpritePainter> painter_;
     WorldView world_;
+    Feedback feedback_;
     AdOverlay ads_;
     WindowControls controls_;
     WindowInput input_;

@@ -91,6 +91,8 @@ class ShooterBodyPart : public engine::Component {
     /// The enemy behind the link, or nullptr when the link or its enemy is missing.
     [[nodiscard]] ShooterEnemy* linked_enemy() const;
     [[nodiscard]] bool headshot_done() const { return headshot_done_; }
+    /// A part with a headshot sound is a head.
+    [[nodiscard]] bool is_head() const { return static_cast<bool>(headshot_sound); }
 
     void describe(engine::Fields& fields) override;
 

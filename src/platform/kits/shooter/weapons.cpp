@@ -35,7 +35,14 @@ bool WeaponBehavior::Fire(const engine::SceneObject& holder) {
     hit.attacker_position = from.position();
     hit.attacker = holder;
     hit.from_player = holder.get_component<ShooterPlayer>() != nullptr;
-    return fire_ray(from.position(), from.forward(), range, hit);
+    RayEnd end;
+    const bool struck = fire_ray(from.position(), from.forward(), range, hit, &end);
+    const engine::Vec3 forward = from.forward();
+    const engine::Vec3 flat_forward{forward.x, 0.0f, forward.z};
+    const float length = flat_forward.length();
+    const engine::Vec3 unit = length > 0.0f ? flat_forward * (1.0f / length) : engine::Vec3{};
+    last_shot_ = {from.position(), from.position() + unit * end.distance, end.struck};
+    return struck;
 }
 
 void WeaponBehavior::describe(engine::Fields& fields) {
