@@ -682,10 +682,10 @@ def gameplay():
             obj("IntroPanel", [full_rect()], [label("Text", "Mission", 540, 300, 200, 60, 40)],
                 active=False),
             panel("Briefing", [
-                label("Heading", "Orders from command", 390, 200, 500, 60, 36),
+                label("Heading", "Orders from command", 390, 120, 500, 60, 36),
                 # The orders type themselves under the heading while the panel holds the clock,
                 # and leave with the panel, so nothing of them covers the fight.
-                obj("Orders", [rect(240, 280, 800, 240), comp("Text", text="", font_size=24),
+                obj("Orders", [rect(240, 190, 800, 200), comp("Text", text="", font_size=24),
                                comp("TypeWriter", letterPause=0.03, sound="typing")]),
                 button("Start", "Start", 540, 560, 200, 60,
                        [press(gc, "ResumeGame", gc), show("Canvas/Briefing", False)]),
