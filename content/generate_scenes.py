@@ -99,10 +99,10 @@ def panel(name, children, active=False, sprite="panel", extra=(), shade=0.85):
                children, active=active)
 
 
-def slider(name, x, y, w, h, value=0.0, max_value=1.0, active=True):
+def slider(name, x, y, w, h, value=0.0, max_value=1.0, active=True, children=()):
     return obj(name, [rect(x, y, w, h),
                       comp("Slider", min_value=0.0, max_value=max_value, value=value)],
-               active=active)
+               children, active=active)
 
 
 def canvas(children):
@@ -481,7 +481,8 @@ def player_rig(name, index):
         weapons.append(obj(f"W{position}", [gun_stats(gun, owned)], active=False))
     return obj(name, [
         comp("ShooterPlayer", hit_points=150.0, max_hit_points=150.0,
-             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade", walk_speed=3.0),
+             health_slider="Canvas/HUD/HealthBar", health_label="Canvas/HUD/HealthBar/Label",
+             fade_overlay="Canvas/Fade", walk_speed=3.0),
         comp("MouseLook"),
         comp("WeaponList", weapons=[f"Players/{name}/Weapons/W{p}" for p in range(10)],
              firstWeapon=2),
@@ -639,7 +640,8 @@ def gameplay():
                                                 label("Caption", "Time left", 0, 48, 160, 22, 16)],
             active=False),
         label("Instruction", "", 340, 80, 600, 40, 24),
-        slider("HealthBar", 20, 680, 300, 20, 150.0, 150.0),
+        slider("HealthBar", 20, 680, 300, 20, 150.0, 150.0,
+               children=[label("Label", "Health", 0, -30, 200, 26, 18)]),
         button("AutoShot", "Auto fire", 1100, 440, 140, 60, [press(gc, "autoshoting", gc)]),
         button("NotAutoShot", "Single fire", 1100, 440, 140, 60, [press(gc, "noauto", gc)],
                active=False),

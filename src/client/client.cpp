@@ -180,6 +180,7 @@ class Client::Impl {
         const engine::Vec2 shaken = shake();
         world_.paint(engine_, renderer, mapping, shaken);
         feedback_.paint_world(engine_, renderer, mapping, shaken);
+        feedback_.paint_screen(engine_, renderer, texts_, mapping);
         const bool in_fight = WorldView::player(engine_) != nullptr;
         // The stick lies on the ground, under the HUD and every panel.
         if (in_fight) {
@@ -189,11 +190,15 @@ class Client::Impl {
         controls_.set_ui(collect_ui(engine_));
         ui_painter_.paint(controls_.ui(), mapping, controls_.looks());
         for (const UiItem& item : controls_.ui()) {
-            if (item.image != nullptr && item.image->sprite.name == "minimap") {
+            // The map's markers belong to the map: nothing drawn over it (a cover, a panel) shows
+            // them.
+            const engine::Vec2 middle{item.rect.x + item.rect.width / 2.0f,
+                                      item.rect.y + item.rect.height / 2.0f};
+            if (item.image != nullptr && item.image->sprite.name == "minimap" &&
+                hit_test(controls_.ui(), middle) == &item) {
                 paint_minimap(engine_, renderer, mapping, item.rect);
             }
         }
-        feedback_.paint_screen(engine_, renderer, texts_, mapping, controls_.ui());
         if (!cursor_shown_ && in_fight) {
             paint_crosshair();
         }

@@ -227,7 +227,7 @@ void Feedback::paint_world(const engine::Engine& engine, SDL_Renderer* renderer,
 }
 
 void Feedback::paint_screen(const engine::Engine& engine, SDL_Renderer* renderer, TextCache& texts,
-                            const CanvasMapping& mapping, const std::vector<UiItem>& ui) const {
+                            const CanvasMapping& mapping) const {
     const kits::ShooterPlayer* hero = WorldView::player(engine);
     if (hero == nullptr) {
         return;
@@ -358,21 +358,6 @@ void Feedback::paint_screen(const engine::Engine& engine, SDL_Renderer* renderer
     if (low) {
         text_at("LOW HEALTH", 26, with_alpha({255, 90, 80, 255}, 0.6f + 0.4f * pulse),
                 {490, 600, 300, 36});
-    }
-
-    // Labels on the bars a player reads: health (with its figures), the enemy's, the clock.
-    for (const UiItem& item : ui) {
-        if (item.slider != nullptr && hero->health_slider.get() == item.slider) {
-            const engine::Rect bar = item.rect;
-            const std::string figures =
-                "Health " +
-                std::to_string(static_cast<int>(std::ceil(std::max(hero->hit_points, 0.0f)))) +
-                " / " + std::to_string(static_cast<int>(std::lround(hero->max_hit_points)));
-            fill_rect(renderer,
-                      mapping.to_screen(engine::Rect{bar.x, bar.y - 28.0f, 190.0f, 26.0f}),
-                      {0, 0, 0, 150});
-            text_at(figures, 18, kLabel, {bar.x, bar.y - 28.0f, 190.0f, 26.0f});
-        }
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "client/canvas_mapping.hpp"
 #include "client/text_cache.hpp"
-#include "client/ui_layout.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace sortie::client {
@@ -17,7 +16,7 @@ namespace sortie::client {
 /// What a shooter tells its player by eye: muzzle flash and tracer for each shot, a spark on the
 /// body part hit (a mark on a head), the kill's coins rising from the body, the pain flash with a
 /// hint of where the blow came from, a low-health warning, a pointer toward the finish point,
-/// slow motion that looks slow, and labels on the bars. Every effect is started by something the
+/// and slow motion that looks slow. Every effect is started by something the
 /// game did (a shot fired, a part struck, a reward marker shown, a blow taken) and lives only here.
 class Feedback {
   public:
@@ -26,9 +25,9 @@ class Feedback {
     /// Effects in the world, over the world view and under the UI. `shake` as the world view's.
     void paint_world(const engine::Engine& engine, SDL_Renderer* renderer,
                      const CanvasMapping& mapping, engine::Vec2 shake) const;
-    /// Effects on the screen, over the HUD.
+    /// Effects on the screen, over the world and under the HUD and every panel.
     void paint_screen(const engine::Engine& engine, SDL_Renderer* renderer, TextCache& texts,
-                      const CanvasMapping& mapping, const std::vector<UiItem>& ui) const;
+                      const CanvasMapping& mapping) const;
 
     /// Effects still running, for tests and the benchmark.
     [[nodiscard]] std::size_t live_effects() const;

@@ -20,6 +20,8 @@ class ShooterPlayer : public engine::Component {
     float hit_points = 100.0f;
     float max_hit_points = 100.0f;
     engine::Ref<engine::Slider> health_slider;
+    /// Optional: the bar's label, "Health 120 / 150".
+    engine::Ref<engine::Text> health_label;
     /// The full-screen image the level start fades out.
     engine::Ref<engine::Image> fade_overlay;
     /// Real seconds the fade takes.
