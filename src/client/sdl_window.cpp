@@ -20,6 +20,33 @@ bool draws_for_nobody(const char* driver) {
                                           std::string_view(driver)) != kHeadless.end();
 }
 
+/// Whether a GL renderer draws through a rasteriser on the processor (Mesa's llvmpipe, as under
+/// Xvfb or a machine without a graphics driver). Such a GL costs far more than SDL's own software
+/// renderer for the same frame: a dozen threads of shader code for a few rectangles.
+bool rasterises_on_the_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string_view(info.name).find("opengl") == std::string_view::npos ||
+        SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) {
+        return false;
+    }
+    const unsigned char* name = get_string(kGlRenderer);
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("swrast") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+}
+
 }  // namespace
 
 SdlWindow::Session::Session(bool offscreen) {
@@ -72,6 +99,13 @@ SdlWindow::SdlWindow(const WindowSettings& settings)
     const Uint32 render_flags =
         offscreen_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, render_flags));
+    if (renderer_ && !offscreen_ && rasterises_on_the_processor(renderer_.get())) {
+        // SDL's own software renderer into the window's shared-memory image is cheaper, and the
+        // frame pacer keeps it to the display's rate.
+        renderer_.reset();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
     if (!renderer_ && !offscreen_) {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     }

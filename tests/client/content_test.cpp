@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -428,6 +429,99 @@ TEST_F(ContentTest, HelpShowsTheControlsPrivacyThePolicyAndConsentAndSoundItsSta
     click(*sound);
     window_->frame();
     EXPECT_EQ(text_of("Canvas/Menu/SoundCaption"), "Sound off");
+}
+
+TEST_F(ContentTest, TheLoadingCoverShowsNothingOfTheLevelBehindIt) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] {
+        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
+            click(*start);
+        }
+        return engine().find("Canvas/HUD/Minimap") != nullptr &&
+               engine().find("Canvas/Briefing") == nullptr;
+    }));
+    const Rect map =
+        engine().find("Canvas/HUD/Minimap")->get_component<RectTransform>()->canvas_rect();
+    engine().find("Canvas")->find_child("LoadingScreen")->set_active(true);
+    window_->frame();
+    const Picture picture = window_->capture();
+    // The cover is one flat picture where the map was: no markers, no pointer, no labels.
+    EXPECT_EQ(colours_in(picture, map), 1U);
+    EXPECT_EQ(colours_in(picture, {600, 200, 80, 80}), 1U);
+}
+
+/// WCAG's contrast ratio of two 8-bit colours packed as in Picture::pixel.
+double contrast_of(std::uint32_t a, std::uint32_t b) {
+    const auto luminance = [](std::uint32_t rgba) {
+        const auto linear = [](std::uint32_t channel) {
+            const double value = static_cast<double>(channel & 0xFFU) / 255.0;
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgba >> 24U) + 0.7152 * linear(rgba >> 16U) +
+               0.0722 * linear(rgba >> 8U);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ContentTest, EveryTextReadsAgainstWhatItIsDrawnOn) {
+    // Each screen a player reads, the fight's HUD included: in every text's box the commonest
+    // colour is what it sits on, and the glyphs' cores stand out from it by 4.5:1 or more.
+    ASSERT_TRUE(reach("MainMenu"));
+    const auto check_texts = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        window_->frame();
+        const Picture picture = window_->capture();
+        {
+            for (const engine::Text* text : engine().find_objects_of_type<engine::Text>()) {
+                const auto* layout = text->object().get_component<RectTransform>();
+                if (text->text.empty() || layout == nullptr || !text->is_active_and_enabled()) {
+                    continue;
+                }
+                SCOPED_TRACE(text->object().path() + " \"" + text->text + "\"");
+                const Rect box = layout->canvas_rect();
+                std::map<std::uint32_t, int> counts;
+                for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.height);
+                     ++y) {
+                    for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.width);
+                         ++x) {
+                        ++counts[picture.pixel(x, y)];
+                    }
+                }
+                if (counts.empty()) {
+                    continue;
+                }
+                const auto ground = std::max_element(counts.begin(), counts.end(),
+                                                     [](const auto& a, const auto& b) {
+                                                         return a.second < b.second;
+                                                     })
+                                        ->first;
+                double best = 1.0;
+                for (const auto& [colour, count] : counts) {
+                    best = std::max(best, contrast_of(colour, ground));
+                }
+                EXPECT_GE(best, 4.5);
+            }
+        }
+    };
+    check_texts("main menu");
+    core::GameManager::Instance().CurrentLevel = 3;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] {
+        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
+            click(*start);
+        }
+        return engine().find("Canvas/Briefing") == nullptr;
+    }));
+    check_texts("the fight");
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    check_texts("the shop");
 }
 
 TEST(WindowCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
