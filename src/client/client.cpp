@@ -57,7 +57,7 @@ class Client::Impl {
           texts_(options_.font_file.empty() ? default_font_file() : options_.font_file),
           ui_painter_(window_.renderer(), texts_),
           controls_(engine_, ads_),
-          input_(window_, controls_),
+          input_(engine_, window_, controls_),
           audio_(engine_, options_.sound && !options_.offscreen),
           pacer_(window_.display_rate()) {
         // A player's window hands links to the desktop; offscreen runs only note them.

@@ -1,6 +1,36 @@
 #include "client/input.hpp"
 
+#include <optional>
+
+#include "client/world_view.hpp"
+#include "platform/kits/shooter/enemy.hpp"
+#include "platform/kits/shooter/player.hpp"
+
 namespace sortie::client {
+namespace {
+
+std::optional<engine::Vec2> nearest_enemy_on_canvas(const engine::Engine& engine) {
+    const kits::ShooterPlayer* player = WorldView::player(engine);
+    if (player == nullptr) {
+        return std::nullopt;
+    }
+    const engine::Vec3 at = player->transform().position();
+    const kits::ShooterEnemy* nearest = nullptr;
+    float best = 0.0f;
+    for (const kits::ShooterEnemy* enemy : engine.find_objects_of_type<kits::ShooterEnemy>()) {
+        const float distance = engine::Vec3::distance(enemy->transform().position(), at);
+        if (!enemy->dead() && (nearest == nullptr || distance < best)) {
+            best = distance;
+            nearest = enemy;
+        }
+    }
+    if (nearest == nullptr) {
+        return std::nullopt;
+    }
+    return WorldView::to_canvas(nearest->transform().position(), at);
+}
+
+}  // namespace
 
 void WindowInput::give(const ScriptEvent& event) {
     using Kind = ScriptEvent::Kind;
@@ -37,6 +67,11 @@ void WindowInput::give(const ScriptEvent& event) {
             break;
         case Kind::touch_up:
             push_touch(SDL_FINGERUP, event.point);
+            break;
+        case Kind::aim:
+            if (const std::optional<engine::Vec2> enemy = nearest_enemy_on_canvas(engine_)) {
+                push_mouse(SDL_MOUSEMOTION, *enemy);
+            }
             break;
         case Kind::screenshot:
         case Kind::quit:

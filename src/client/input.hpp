@@ -18,8 +18,8 @@ struct InputOutcome {
 /// road a person's does.
 class WindowInput {
   public:
-    WindowInput(SdlWindow& window, WindowControls& controls)
-        : window_(window), controls_(controls) {}
+    WindowInput(const engine::Engine& engine, SdlWindow& window, WindowControls& controls)
+        : engine_(engine), window_(window), controls_(controls) {}
 
     /// Queues `event` for the next poll, as a script line without its frame number gives it.
     void give(const ScriptEvent& event);
@@ -31,6 +31,7 @@ class WindowInput {
     void push_key(Uint32 type, const std::string& name);
     void push_touch(Uint32 type, engine::Vec2 canvas);
 
+    const engine::Engine& engine_;
     SdlWindow& window_;
     WindowControls& controls_;
 };
