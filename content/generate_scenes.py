@@ -93,7 +93,7 @@ def label(name, text, x, y, w, h, size=20, extra=()):
     return obj(name, [rect(x, y, w, h), comp("Text", text=text, font_size=size), *extra])
 
 
-def panel(name, children, active=False, sprite="panel", extra=(), shade=0.85):
+def panel(name, children, active=False, sprite="panel", extra=(), shade=0.92):
     # Dark enough that the buttons of the screen below do not read through a dialogue's text.
     return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, shade]), *extra],
                children, active=active)
@@ -290,8 +290,10 @@ def level_selection():
                      on_press=[press(path, "OnClick", "ListButton", 0)]),
                 comp("ListButton", butonNO=f"{path}/Label", Number=level),
             ], [
+                # The lock dims the button under its number and shows a padlock in the corner.
+                obj("Lock", [full_rect(), comp("Image", sprite="lock")],
+                    [obj("Padlock", [rect(108, 104, 44, 48), comp("Image", sprite="padlock")])]),
                 obj("Label", [full_rect(), comp("Text", text=str(level), font_size=40)]),
-                obj("Lock", [full_rect(), comp("Image", sprite="lock")]),
                 obj("Ring", [full_rect(), comp("Image", sprite="ring")], active=False),
             ]))
         pages.append(obj(f"Page{page}", [full_rect()], buttons, active=page == 1))

@@ -101,6 +101,10 @@ void UiPainter::paint(const std::vector<UiItem>& items, const CanvasMapping& map
 }
 
 void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer) {
+    if (item.image != nullptr && item.image->sprite.name == "padlock") {
+        paint_padlock(area, item.alpha);
+        return;
+    }
     Look look;
     if (item.image != nullptr && item.image->sprite && sprites_ != nullptr &&
         sprites_->draw_fitted(renderer_,
@@ -161,6 +165,23 @@ void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLoo
             outline_rect(renderer_, area, look.edge);
             break;
     }
+}
+
+void UiPainter::paint_padlock(SDL_FRect area, float alpha) {
+    const auto faded = [alpha](SDL_Color colour) {
+        colour.a = static_cast<Uint8>(std::lround(colour.a * std::clamp(alpha, 0.0f, 1.0f)));
+        return colour;
+    };
+    const SDL_Color metal = faded({236, 198, 86, 255});
+    const SDL_Color dark = faded({70, 52, 20, 255});
+    const float unit = std::min(area.w, area.h);
+    const SDL_FPoint top{area.x + area.w / 2.0f, area.y + unit * 0.38f};
+    draw_ring(renderer_, top, unit * 0.26f, std::max(2.0f, unit * 0.1f), metal);
+    const SDL_FRect body{area.x + area.w / 2.0f - unit * 0.38f, area.y + unit * 0.42f, unit * 0.76f,
+                         unit * 0.54f};
+    fill_gradient(renderer_, body, metal, shaded(metal, 0.75f));
+    outline_rect(renderer_, body, dark);
+    fill_circle(renderer_, {body.x + body.w / 2.0f, body.y + body.h * 0.42f}, unit * 0.07f, dark);
 }
 
 SDL_FRect UiPainter::filled_part(const engine::Image& image, SDL_FRect area) {

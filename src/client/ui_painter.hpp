@@ -50,6 +50,7 @@ class UiPainter {
     };
 
     void paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer);
+    void paint_padlock(SDL_FRect area, float alpha);
     /// The bar a horizontal or vertical fill shows of `area`.
     [[nodiscard]] static SDL_FRect filled_part(const engine::Image& image, SDL_FRect area);
     void fill_radially(const engine::Image& image, SDL_FRect area, bool round, SDL_Color top,

@@ -522,6 +522,106 @@ TEST_F(ContentTest, EveryTextReadsAgainstWhatItIsDrawnOn) {
     engine().load_scene("PlayerSelection");
     ASSERT_TRUE(reach("PlayerSelection"));
     check_texts("the shop");
+    engine().load_scene("LevelSelection");
+    ASSERT_TRUE(reach("LevelSelection"));
+    check_texts("the missions, most of them locked");
+}
+
+TEST_F(ContentTest, LockedMissionsShowALockAndTheOpenOneNone) {
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("LevelSelection");
+    ASSERT_TRUE(reach("LevelSelection"));
+    window_->frame();
+    const Picture picture = window_->capture();
+    const auto gold_in = [&](const std::string& level) {
+        const Rect box =
+            engine().find("Canvas/Page1/" + level)->get_component<RectTransform>()->canvas_rect();
+        int gold = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.height); ++y) {
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.width); ++x) {
+                const std::uint32_t p = picture.pixel(x, y);
+                gold += (p >> 24U) > 180 && ((p >> 16U) & 0xFFU) > 140 && ((p >> 8U) & 0xFFU) < 110;
+            }
+        }
+        return gold;
+    };
+    EXPECT_EQ(gold_in("Level1"), 0);
+    EXPECT_EQ(engine().find("Canvas/Page1/Level1/Lock"), nullptr);
+    for (const char* locked : {"Level2", "Level7", "Level10"}) {
+        SCOPED_TRACE(locked);
+        EXPECT_NE(engine().find(std::string("Canvas/Page1/") + locked + "/Lock/Padlock"), nullptr);
+        EXPECT_GT(gold_in(locked), 200);
+    }
+}
+
+TEST_F(ContentTest, NoPanelsTextOrButtonOverlapsOneOfItsButtons) {
+    // Every screen of every scene, hidden panels included: the buttons of one panel and the texts
+    // beside them never share a pixel, so nothing is pressed by mistake or read half covered.
+    for (const std::string scene : {"MainMenu", "modeSelection", "LevelSelection",
+                                    "PlayerSelection", "GamePlay", "CutScenZombie"}) {
+        SCOPED_TRACE(scene);
+        engine().load_scene(scene);
+        ASSERT_TRUE(reach(scene));
+        std::vector<const SceneObject*> parents;
+        engine().for_each_object(true, [&](SceneObject& object) {
+            parents.push_back(&object);
+            return true;
+        });
+        for (const SceneObject* parent : parents) {
+            struct Placed {
+                const SceneObject* object;
+                Rect area;
+                std::size_t order;
+            };
+            std::vector<Placed> buttons;
+            std::vector<Placed> texts;
+            std::vector<Placed> pictures;
+            std::size_t order = 0;
+            for (const SceneObject* child : parent->children()) {
+                ++order;
+                const auto* layout = child->get_component<RectTransform>();
+                if (layout == nullptr) {
+                    continue;
+                }
+                const Placed placed{child, layout->canvas_rect(), order};
+                if (child->get_component<Button>() != nullptr) {
+                    buttons.push_back(placed);
+                } else if (child->get_component<engine::Text>() != nullptr) {
+                    texts.push_back(placed);
+                } else if (child->get_component<engine::Image>() != nullptr) {
+                    pictures.push_back(placed);
+                }
+            }
+            const auto overlap = [](const Rect& a, const Rect& b) {
+                return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                       b.y < a.y + a.height;
+            };
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const Placed& button = buttons[i];
+                for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                    // Two states of one switch share their place and are never shown together.
+                    if (button.object->active_self() && buttons[j].object->active_self()) {
+                        EXPECT_FALSE(overlap(button.area, buttons[j].area))
+                            << button.object->path() << " and " << buttons[j].object->path();
+                    }
+                }
+                for (const Placed& text : texts) {
+                    EXPECT_FALSE(overlap(button.area, text.area))
+                        << button.object->path() << " and " << text.object->path();
+                }
+                // A picture drawn after a button would cover it; a whole-screen one is a cover
+                // or a modal panel, shown on purpose over everything.
+                for (const Placed& picture : pictures) {
+                    if (picture.area.width >= engine::kReferenceCanvasSize.x &&
+                        picture.area.height >= engine::kReferenceCanvasSize.y) {
+                        continue;
+                    }
+                    EXPECT_FALSE(picture.order > button.order && overlap(button.area, picture.area))
+                        << picture.object->path() << " covers " << button.object->path();
+                }
+            }
+        }
+    }
 }
 
 TEST(WindowCommandTest, RunsOffscreenWithAScriptAndWritesTheScreenshot) {
