@@ -242,13 +242,18 @@ void Feedback::paint_screen(const engine::Engine& engine, SDL_Renderer* renderer
                    mapping.to_screen(area));
     };
 
-    // Slow motion looks slow: a cool tint, bars top and bottom, and its name.
+    // Slow motion looks slow: the picture closes to a wide band between cool bars, with its name
+    // (bars, not a tint over the whole screen, which would cost a software renderer dearly).
     if (hero->in_slow_motion()) {
-        fill_rect(renderer, screen, with_alpha(kSlowTint, 0.16f));
         const float bar = 34.0f * scale;
-        fill_rect(renderer, {screen.x, screen.y, screen.w, bar}, {0, 0, 0, 170});
-        fill_rect(renderer, {screen.x, screen.y + screen.h - bar, screen.w, bar}, {0, 0, 0, 170});
-        text_at("SLOW MOTION", 22, {200, 220, 255, 255}, {490, 680, 300, 34});
+        const SDL_Color edge = with_alpha(kSlowTint, 0.55f);
+        const SDL_Color clear = with_alpha(kSlowTint, 0.0f);
+        fill_rect(renderer, {screen.x, screen.y, screen.w, bar}, {6, 10, 24, 200});
+        fill_rect(renderer, {screen.x, screen.y + screen.h - bar, screen.w, bar}, {6, 10, 24, 200});
+        fill_gradient(renderer, {screen.x, screen.y + bar, screen.w, bar / 2.0f}, edge, clear);
+        fill_gradient(renderer, {screen.x, screen.y + screen.h - 1.5f * bar, screen.w, bar / 2.0f},
+                      clear, edge);
+        text_at("SLOW MOTION", 22, {200, 220, 255, 255}, {490, 686, 300, 34});
     }
 
     for (const Coins& coins : coins_) {
@@ -316,18 +321,23 @@ void Feedback::paint_screen(const engine::Engine& engine, SDL_Renderer* renderer
     const float pulse = low ? 0.5f + 0.5f * std::sin(static_cast<float>(real_now_) * 6.0f) : 0.0f;
     const float rim = std::max(pain * 0.55f, low ? 0.2f + 0.25f * pulse : 0.0f);
     if (rim > 0.0f) {
-        const float depth = 60.0f * scale;
+        const float depth = 44.0f * scale;
         const SDL_Color edge = with_alpha(kPain, rim);
         const SDL_Color clear = with_alpha(kPain, 0.0f);
         fill_gradient(renderer, {screen.x, screen.y, screen.w, depth}, edge, clear);
         fill_gradient(renderer, {screen.x, screen.y + screen.h - depth, screen.w, depth}, clear,
                       edge);
-        for (int band = 0; band < 12; ++band) {
-            const float share = 1.0f - static_cast<float>(band) / 12.0f;
-            const float w = depth / 12.0f;
+        constexpr int kBands = 8;
+        for (int band = 0; band < kBands; ++band) {
+            const float share = 1.0f - static_cast<float>(band) / kBands;
+            const float w = depth / kBands;
             const SDL_Color colour = with_alpha(kPain, rim * share);
-            fill_rect(renderer, {screen.x + band * w, screen.y, w, screen.h}, colour);
-            fill_rect(renderer, {screen.x + screen.w - (band + 1) * w, screen.y, w, screen.h},
+            // The sides only between the top and bottom rims, so no pixel is blended twice.
+            fill_rect(renderer, {screen.x + band * w, screen.y + depth, w, screen.h - 2.0f * depth},
+                      colour);
+            fill_rect(renderer,
+                      {screen.x + screen.w - (band + 1) * w, screen.y + depth, w,
+                       screen.h - 2.0f * depth},
                       colour);
         }
     }

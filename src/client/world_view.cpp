@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "client/draw.hpp"
 #include "client/picture_bank.hpp"
@@ -96,25 +99,48 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                                        engine::kReferenceCanvasSize.y / 2.0f + shake.y}),
         pixels};
     const double now = engine.clock().real_now;
-    fill_rect(renderer, screen, kOpenGround);
-    bool tiled = false;
     // The level's own ground pictures, then a faint grid so movement shows on plain ground.
+    std::vector<const engine::SceneObject*> grounds;
+    std::uint64_t ground_key = 1469598103934665603ULL;
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         if (const auto* ground = object.get_component<engine::Image>();
             ground != nullptr && ground->is_active_and_enabled() && !in_ui(object)) {
-            if (sprites_ != nullptr &&
-                sprites_->ground_cached(renderer, camera, ground->sprite.name,
-                                        object.transform().position(), screen)) {
-                tiled = true;
-                return true;
+            grounds.push_back(&object);
+            const engine::Vec3 where = object.transform().position();
+            for (const std::uint64_t part :
+                 {static_cast<std::uint64_t>(std::hash<std::string>{}(ground->sprite.name)),
+                  static_cast<std::uint64_t>(std::hash<float>{}(where.x)),
+                  static_cast<std::uint64_t>(std::hash<float>{}(where.z))}) {
+                ground_key = (ground_key ^ part) * 1099511628211ULL;
             }
-            const Look look = look_of_picture(ground->sprite.name);
-            const SDL_Color tint = to_sdl(ground->color);
-            fill_gradient(renderer, square(object.transform().position(), kGroundHalfSize),
-                          multiplied(look.top, tint), multiplied(look.bottom, tint));
         }
         return true;
     });
+    bool tiled = false;
+    const auto draw_ground = [&](const WorldCamera& view, SDL_FRect area) {
+        fill_rect(renderer, area, kOpenGround);
+        tiled = false;
+        for (const engine::SceneObject* object : grounds) {
+            const auto* ground = object->get_component<engine::Image>();
+            if (sprites_ != nullptr && sprites_->ground(renderer, view, ground->sprite.name,
+                                                        object->transform().position(), area)) {
+                tiled = true;
+                continue;
+            }
+            const Look look = look_of_picture(ground->sprite.name);
+            const SDL_Color tint = to_sdl(ground->color);
+            const SDL_FPoint middle = view.at(object->transform().position());
+            const float half = kGroundHalfSize * view.pixels_per_unit;
+            fill_gradient(renderer, {middle.x - half, middle.y - half, 2 * half, 2 * half},
+                          multiplied(look.top, tint), multiplied(look.bottom, tint));
+        }
+    };
+    if (sprites_ == nullptr ||
+        !ground_cache_.paint(renderer, camera, screen, ground_key, draw_ground)) {
+        draw_ground(camera, screen);
+    } else {
+        tiled = true;
+    }
     const float half_width = engine::kReferenceCanvasSize.x / 2.0f / kZoom + kGridSpacing;
     const float half_height = engine::kReferenceCanvasSize.y / 2.0f / kZoom + kGridSpacing;
     for (float x = std::floor((focus.x - half_width) / kGridSpacing) * kGridSpacing;

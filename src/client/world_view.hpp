@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/canvas_mapping.hpp"
+#include "client/ground_cache.hpp"
 #include "client/sprite_painter.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -31,6 +32,13 @@ class WorldView {
     /// Draws the world when there is one; `shake` moves the whole view (canvas units).
     void paint(const engine::Engine& engine, SDL_Renderer* renderer, const CanvasMapping& mapping,
                engine::Vec2 shake);
+
+    /// Draws the world with these sprites from now on; nullptr goes back to plain shapes.
+    void set_sprites(SpritePainter* sprites) { sprites_ = sprites; }
+
+  private:
+    SpritePainter* sprites_ = nullptr;
+    GroundCache ground_cache_;
 };
 
 /// Draws the minimap's markers into the map's rectangle on the canvas, as the sprites' markers
