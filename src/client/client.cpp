@@ -117,6 +117,23 @@ class Client::Impl {
     [[nodiscard]] CursorState cursor() const { return {cursor_shown_, captured_}; }
 
   private:
+    /// Without its pictures the world is drawn in plain shapes, and the log says why.
+    void load_sprites() {
+        try {
+            atlas_ = std::make_unique<SpriteAtlas>(window_.renderer(), options_.art_dir.empty()
+                                                                           ? default_art_dir()
+                                                                           : options_.art_dir);
+            painter_ = std::make_unique<SpritePainter>(*atlas_);
+            world_.set_sprites(painter_.get());
+            ui_painter_.set_sprites(atlas_.get());
+            feedback_.set_sprites(atlas_.get());
+            cues_ = SoundCues(&atlas_->table());
+        } catch (const ArtError& error) {
+            engine_.logger().error(std::string("The world's pictures could not be loaded: ") +
+                                   error.what());
+        }
+    }
+
     double frame_seconds() {
         if (options_.offscreen) {
             return 1.0 / 60.0;

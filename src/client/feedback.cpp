@@ -174,10 +174,35 @@ void Feedback::paint_world(const engine::Engine& engine, SDL_Renderer* renderer,
         return mapping.to_screen(engine::Vec2{point.x + shake.x, point.y + shake.y});
     };
 
+    const SpriteRef tracer = sprites_ != nullptr ? sprites_->find("tracer") : SpriteRef{};
+    const SpriteRef muzzle = sprites_ != nullptr ? sprites_->find("muzzle_flash") : SpriteRef{};
+    const SpriteRef spark_sprite = sprites_ != nullptr ? sprites_->find("spark") : SpriteRef{};
+    const SpriteRef hit_flash = sprites_ != nullptr ? sprites_->find("hit_flash") : SpriteRef{};
     for (const Shot& shot : shots_) {
         const float tracer_left = 1.0f - age_share(now_, shot.born, kTracerSeconds);
         const SDL_FPoint from = at(shot.from);
         const SDL_FPoint to = at(shot.to);
+        const float dx = to.x - from.x;
+        const float dy = to.y - from.y;
+        const float length = std::max(std::sqrt(dx * dx + dy * dy), 1.0f);
+        const SDL_FPoint muzzle_at{from.x + dx / length * 1.1f * pixels,
+                                   from.y + dy / length * 1.1f * pixels};
+        // Each gun's own colour tints the art's tracer and flash; a heavier gun flashes larger.
+        if (sprites_ != nullptr && sprites_->info(tracer) != nullptr &&
+            sprites_->info(muzzle) != nullptr) {
+            const SDL_FPoint tail{from.x + (to.x - from.x) * 0.35f * (1.0f - tracer_left),
+                                  from.y + (to.y - from.y) * 0.35f * (1.0f - tracer_left)};
+            sprites_->draw_between(renderer, tracer, tail, to,
+                                   std::max(3.0f, 0.2f * pixels * shot.size),
+                                   with_alpha(shot.colour, tracer_left));
+            if (now_ - shot.born <= kFlashSeconds) {
+                const float heading = std::atan2(dx, -dy) * 180.0f / std::numbers::pi_v<float>;
+                sprites_->draw(renderer, muzzle,
+                               {muzzle_at, heading, pixels * shot.size, shot.colour,
+                                static_cast<int>((now_ - shot.born) / kFlashSeconds * 3.0)});
+            }
+            continue;
+        }
         // The tracer leaves the muzzle, bright at the head, and fades out behind.
         draw_thick_line(renderer, from, to, std::max(2.0f, 0.12f * pixels * shot.size),
                         with_alpha(shot.colour, 0.15f * tracer_left),
@@ -197,7 +222,19 @@ void Feedback::paint_world(const engine::Engine& engine, SDL_Renderer* renderer,
     for (const Spark& spark : sparks_) {
         const float share = age_share(now_, spark.born, kSparkSeconds);
         const SDL_FPoint where = at(spark.at);
-        if (share < 1.0f) {
+        if (share < 1.0f && sprites_ != nullptr && sprites_->info(spark_sprite) != nullptr &&
+            sprites_->info(hit_flash) != nullptr) {
+            // The flash on the part struck, then the spark flying off it.
+            const SDL_Color colour = spark.head ? kHeadMark : kSpark;
+            if (now_ - spark.born <= kFlashSeconds * 1.5) {
+                sprites_->draw(renderer, hit_flash,
+                               {where, 0.0f, pixels * (spark.head ? 1.1f : 0.8f),
+                                with_alpha({255, 255, 255, 255}, 1.0f - share)});
+            }
+            sprites_->draw(renderer, spark_sprite,
+                           {where, static_cast<float>(spark.born * 900.0), pixels * (1.0f + share),
+                            with_alpha(colour, 1.0f - share), static_cast<int>(share * 3.0f)});
+        } else if (share < 1.0f) {
             const float reach = (0.3f + 0.7f * share) * pixels;
             const SDL_Color colour = with_alpha(spark.head ? kHeadMark : kSpark, 1.0f - share);
             for (int ray = 0; ray < 6; ++ray) {
@@ -261,10 +298,17 @@ void Feedback::paint_screen(const engine::Engine& engine, SDL_Renderer* renderer
         engine::Vec2 point = WorldView::to_canvas(coins.at, focus);
         point.y -= 20.0f + kCoinsRise * share;
         const SDL_Color colour = with_alpha(kCoinGold, 1.0f - share * share);
-        fill_circle(renderer, mapping.to_screen(engine::Vec2{point.x - 38.0f, point.y}),
-                    9.0f * scale, colour);
-        draw_ring(renderer, mapping.to_screen(engine::Vec2{point.x - 38.0f, point.y}), 9.0f * scale,
-                  2.0f * scale, with_alpha({150, 100, 10, 255}, 1.0f - share * share));
+        const SDL_FPoint coin = mapping.to_screen(engine::Vec2{point.x - 38.0f, point.y});
+        const SpriteRef coin_sprite = sprites_ != nullptr ? sprites_->find("coin") : SpriteRef{};
+        if (sprites_ == nullptr ||
+            !sprites_->draw(
+                renderer, coin_sprite,
+                {coin, 0.0f, 26.0f * scale, with_alpha({255, 255, 255, 255}, 1.0f - share * share),
+                 static_cast<int>(share * 12.0f)})) {
+            fill_circle(renderer, coin, 9.0f * scale, colour);
+            draw_ring(renderer, coin, 9.0f * scale, 2.0f * scale,
+                      with_alpha({150, 100, 10, 255}, 1.0f - share * share));
+        }
         text_at("+" + std::to_string(coins.amount), 26, colour,
                 {point.x - 26.0f, point.y - 16.0f, 80.0f, 32.0f});
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/canvas_mapping.hpp"
+#include "client/sprite_atlas.hpp"
 #include "client/text_cache.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -25,6 +26,9 @@ class Feedback {
     /// Effects in the world, over the world view and under the UI. `shake` as the world view's.
     void paint_world(const engine::Engine& engine, SDL_Renderer* renderer,
                      const CanvasMapping& mapping, engine::Vec2 shake) const;
+    /// Draws the flashes, tracers, sparks and coins with these sprites from now on; nullptr (or
+    /// a sprite the art lacks) draws them as shapes.
+    void set_sprites(SpriteAtlas* sprites) { sprites_ = sprites; }
     /// Effects on the screen, over the world and under the HUD and every panel.
     void paint_screen(const engine::Engine& engine, SDL_Renderer* renderer, TextCache& texts,
                       const CanvasMapping& mapping) const;
@@ -63,6 +67,7 @@ class Feedback {
     std::vector<Coins> coins_;
     double now_ = 0.0;
     double real_now_ = 0.0;
+    SpriteAtlas* sprites_ = nullptr;
 };
 
 }  // namespace sortie::client

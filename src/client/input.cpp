@@ -19,7 +19,8 @@ std::optional<engine::Vec2> nearest_enemy_on_canvas(const engine::Engine& engine
     float best = 0.0f;
     for (const kits::ShooterEnemy* enemy : engine.find_objects_of_type<kits::ShooterEnemy>()) {
         const float distance = engine::Vec3::distance(enemy->transform().position(), at);
-        if (!enemy->dead() && (nearest == nullptr || distance < best)) {
+        if (enemy->is_active_and_enabled() && !enemy->dead() &&
+            (nearest == nullptr || distance < best)) {
             best = distance;
             nearest = enemy;
         }
