@@ -52,7 +52,6 @@ SHOTS = {
     "fight": ("GamePlay", 301, into_level_one() + ["300 move 640 635", "301 key Space tap"]),
     "headshot": ("GamePlay", 302, into_level_one() + ["300 move 640 635", "301 key Space tap"]),
     "pause": ("GamePlay", 300, into_level_one() + ["280 key Escape tap"]),
-    "level-complete": ("GamePlay", 900, into_level_one() + fight(260, 900)),
     "level-failed": ("GamePlay", 5400, into_level_one()),
     "cut-scene": ("CutScenZombie", 420, []),
 }
