@@ -12,7 +12,7 @@ import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SIZE = "480x270"
-FIRST, LAST, EVERY = 236, 476, 4   # frames of the run kept: 4 s at 15 pictures a second
+FIRST, LAST, EVERY = 236, 566, 5   # frames of the run kept: 5.5 s at 12 pictures a second
 
 
 def chunks(data):

@@ -12,6 +12,7 @@ OUT = ROOT / "docs" / "screenshots"
 
 # Where the scenes put the buttons pressed here (canvas units, 1280 x 720).
 START = (640, 590)      # the briefing's Start
+GOT_IT = (640, 510)     # a tutorial prompt's button
 HELP = (640, 410)
 PRIVACY = (360, 665)
 CARBINE = (730, 460)
@@ -29,9 +30,14 @@ def fight(first, last, every=6, fire_every=12):
     lines = []
     for frame in range(first, last, every):
         lines.append(f"{frame} aim")
-        if frame % fire_every == 0:
+        if (frame - first) % fire_every == 0:
             lines.append(f"{frame} key Space tap")
     return lines
+
+
+def through_the_prompts():
+    """Level 1 as a new player reads it: each tutorial prompt acknowledged as it comes, then Start."""
+    return [click(60, GOT_IT), click(260, GOT_IT), click(460, GOT_IT), click(660, START)]
 
 
 def into_level_one():
@@ -52,6 +58,7 @@ SHOTS = {
     "fight": ("GamePlay", 301, into_level_one() + ["300 move 640 635", "301 key Space tap"]),
     "headshot": ("GamePlay", 302, into_level_one() + ["300 move 640 635", "301 key Space tap"]),
     "pause": ("GamePlay", 300, into_level_one() + ["280 key Escape tap"]),
+    "level-complete": ("GamePlay", 2400, through_the_prompts() + fight(700, 2400)),
     "level-failed": ("GamePlay", 5400, into_level_one()),
     "cut-scene": ("CutScenZombie", 420, []),
 }
