@@ -290,9 +290,8 @@ def level_selection():
                      on_press=[press(path, "OnClick", "ListButton", 0)]),
                 comp("ListButton", butonNO=f"{path}/Label", Number=level),
             ], [
-                # The lock dims the button under its number and shows a padlock in the corner.
-                obj("Lock", [full_rect(), comp("Image", sprite="lock")],
-                    [obj("Padlock", [rect(108, 104, 44, 48), comp("Image", sprite="padlock")])]),
+                # The lock lies under the number, which stays legible on it.
+                obj("Lock", [full_rect(), comp("Image", sprite="lock")]),
                 obj("Label", [full_rect(), comp("Text", text=str(level), font_size=40)]),
                 obj("Ring", [full_rect(), comp("Image", sprite="ring")], active=False),
             ]))

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/ad_overlay.hpp"
-#include "client/audio_output.hpp"
+#include "client/audio_mixer.hpp"
 #include "client/controls.hpp"
 #include "client/draw.hpp"
 #include "client/feedback.hpp"
@@ -17,6 +17,8 @@
 #include "client/input.hpp"
 #include "client/screenshots.hpp"
 #include "client/sdl_window.hpp"
+#include "client/sound_cues.hpp"
+#include "client/sprite_painter.hpp"
 #include "client/text_cache.hpp"
 #include "client/ui_layout.hpp"
 #include "client/ui_painter.hpp"
@@ -58,8 +60,10 @@ class Client::Impl {
           ui_painter_(window_.renderer(), texts_),
           controls_(engine_, ads_),
           input_(engine_, window_, controls_),
-          audio_(engine_, options_.sound && !options_.offscreen),
+          audio_(options_.sound && !options_.offscreen,
+                 [this](const std::string& why) { engine_.logger().warning(why); }),
           pacer_(window_.display_rate()) {
+        load_sprites();
         // A player's window hands links to the desktop; offscreen runs only note them.
         device::LinkOpener::current().set_launch_enabled(!options_.offscreen);
         if (!options_.first_scene.empty()) {
@@ -92,7 +96,12 @@ class Client::Impl {
         if (asked.screenshot) {
             save_screenshot();
         }
-        audio_.after_frame();
+        if (controls_.presses() != presses_heard_) {
+            presses_heard_ = controls_.presses();
+            audio_.play_effect("click", 0.6f);
+        }
+        audio_.feed(engine_);
+        cues_.observe(engine_, audio_);
         take_scripted_screenshots();
         texts_.end_frame();
         const bool reached = options_.frames > 0 && frame_ >= options_.frames;
@@ -213,7 +222,7 @@ class Client::Impl {
                                       item.rect.y + item.rect.height / 2.0f};
             if (item.image != nullptr && item.image->sprite.name == "minimap" &&
                 hit_test(controls_.ui(), middle) == &item) {
-                paint_minimap(engine_, renderer, mapping, item.rect);
+                paint_minimap(engine_, renderer, mapping, item.rect, atlas_.get());
             }
         }
         if (!cursor_shown_ && in_fight) {
@@ -269,7 +278,8 @@ class Client::Impl {
     AdOverlay ads_;
     WindowControls controls_;
     WindowInput input_;
-    AudioOutput audio_;
+    AudioMixer audio_;
+    SoundCues cues_;
     FramePacer pacer_;
 
     int frame_ = 0;
@@ -280,6 +290,7 @@ class Client::Impl {
     bool captured_ = false;
     bool cursor_shown_ = true;
     std::size_t vibrations_seen_ = 0;
+    std::uint64_t presses_heard_ = 0;
     double shake_until_ = 0.0;
 };
 

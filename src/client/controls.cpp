@@ -82,6 +82,7 @@ void WindowControls::pointer_up(engine::Vec2 at) {
     }
     // A press can change the scene's UI; the next one must see the new layout.
     if (pointer_.up(at, items_)) {
+        ++presses_;
         items_ = collect_ui(engine_);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "client/ad_overlay.hpp"
@@ -45,6 +46,8 @@ class WindowControls {
     [[nodiscard]] bool wants_capture() const;
     [[nodiscard]] engine::Vec2 pointer() const { return pointer_at_; }
     [[nodiscard]] PointerLooks looks() const { return pointer_.looks(); }
+    /// How many buttons a press has run so far, for the click a player hears.
+    [[nodiscard]] std::uint64_t presses() const { return presses_; }
     /// Where the stick's knob is pushed, each axis -1..1; zero while not held.
     [[nodiscard]] engine::Vec2 stick() const { return stick_; }
 
@@ -64,6 +67,7 @@ class WindowControls {
     bool stick_held_ = false;
     engine::Vec2 stick_;
     bool cursor_released_ = false;
+    std::uint64_t presses_ = 0;
     bool up_ = false;
     bool down_ = false;
     bool left_ = false;

@@ -15,7 +15,7 @@ namespace {
 constexpr SDL_Color kSliderTrack{25, 25, 30, 170};
 constexpr SDL_Color kLightText{250, 250, 246, 255};
 constexpr SDL_Color kDarkText{22, 22, 26, 255};
-constexpr SDL_Color kPlate{14, 16, 20, 215};
+constexpr SDL_Color kPlate{14, 16, 20, 236};
 constexpr SDL_Color kPlateEdge{255, 255, 255, 40};
 /// A picture at least this opaque decides what a text on it is read against.
 constexpr Uint8 kOpaqueEnough = 140;
@@ -101,15 +101,13 @@ void UiPainter::paint(const std::vector<UiItem>& items, const CanvasMapping& map
 }
 
 void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer) {
-    if (item.image != nullptr && item.image->sprite.name == "padlock") {
-        paint_padlock(area, item.alpha);
-        return;
-    }
     Look look;
     if (item.image != nullptr && item.image->sprite && sprites_ != nullptr &&
         sprites_->draw_fitted(renderer_,
                               sprites_->find(sprites_->table().picture(item.image->sprite.name)),
                               area, to_sdl(item.image->color, item.alpha))) {
+        // A picture's many colours decide nothing for a text on it: it gets a plate.
+        backdrops_.push_back({area, {0, 0, 0, 255}, false});
         return;
     }
     if (item.image != nullptr) {
@@ -139,7 +137,7 @@ void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLoo
     const engine::Image* image = item.image;
     const bool partial = image != nullptr && image->filled && image->fill_amount() < 1.0f;
     if (look.shape == Shape::box && !partial) {
-        backdrops_.push_back({area, middle_of(look.top, look.bottom)});
+        backdrops_.push_back({area, middle_of(look.top, look.bottom), true});
     }
     const bool radial = partial && image->fill_method == engine::FillMethod::radial;
     const SDL_FPoint centre{area.x + area.w / 2.0f, area.y + area.h / 2.0f};
@@ -165,23 +163,6 @@ void UiPainter::paint_image(const UiItem& item, SDL_FRect area, const PointerLoo
             outline_rect(renderer_, area, look.edge);
             break;
     }
-}
-
-void UiPainter::paint_padlock(SDL_FRect area, float alpha) {
-    const auto faded = [alpha](SDL_Color colour) {
-        colour.a = static_cast<Uint8>(std::lround(colour.a * std::clamp(alpha, 0.0f, 1.0f)));
-        return colour;
-    };
-    const SDL_Color metal = faded({236, 198, 86, 255});
-    const SDL_Color dark = faded({70, 52, 20, 255});
-    const float unit = std::min(area.w, area.h);
-    const SDL_FPoint top{area.x + area.w / 2.0f, area.y + unit * 0.38f};
-    draw_ring(renderer_, top, unit * 0.26f, std::max(2.0f, unit * 0.1f), metal);
-    const SDL_FRect body{area.x + area.w / 2.0f - unit * 0.38f, area.y + unit * 0.42f, unit * 0.76f,
-                         unit * 0.54f};
-    fill_gradient(renderer_, body, metal, shaded(metal, 0.75f));
-    outline_rect(renderer_, body, dark);
-    fill_circle(renderer_, {body.x + body.w / 2.0f, body.y + body.h * 0.42f}, unit * 0.07f, dark);
 }
 
 SDL_FRect UiPainter::filled_part(const engine::Image& image, SDL_FRect area) {
@@ -235,6 +216,9 @@ std::optional<SDL_Color> UiPainter::backdrop_at(SDL_FPoint point) const {
     for (auto it = backdrops_.rbegin(); it != backdrops_.rend(); ++it) {
         if (!inside(it->area, point) || it->colour.a == 0) {
             continue;
+        }
+        if (!it->known) {
+            return std::nullopt;
         }
         layers.push_back(it->colour);
         if (it->colour.a >= 250) {

@@ -47,10 +47,11 @@ class UiPainter {
     struct Backdrop {
         SDL_FRect area;
         SDL_Color colour;
+        /// False for a sprite: its colours are many, so what a text on it reads against is not.
+        bool known = true;
     };
 
     void paint_image(const UiItem& item, SDL_FRect area, const PointerLooks& pointer);
-    void paint_padlock(SDL_FRect area, float alpha);
     /// The bar a horizontal or vertical fill shows of `area`.
     [[nodiscard]] static SDL_FRect filled_part(const engine::Image& image, SDL_FRect area);
     void fill_radially(const engine::Image& image, SDL_FRect area, bool round, SDL_Color top,
@@ -63,6 +64,7 @@ class UiPainter {
     SDL_Renderer* renderer_;
     TextCache& texts_;
     std::vector<Backdrop> backdrops_;
+    SpriteAtlas* sprites_ = nullptr;
 };
 
 }  // namespace sortie::client

@@ -76,6 +76,15 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                       const CanvasMapping& mapping, engine::Vec2 shake) {
     const kits::ShooterPlayer* hero = player(engine);
     if (hero == nullptr) {
+        if (sprites_ != nullptr) {
+            sprites_->scene(
+                renderer, engine,
+                mapping.to_screen(engine::Rect{0, 0, engine::kReferenceCanvasSize.x,
+                                               engine::kReferenceCanvasSize.y}),
+                mapping.scale,
+                mapping.to_screen(engine::Vec2{engine::kReferenceCanvasSize.x / 2.0f + shake.x,
+                                               engine::kReferenceCanvasSize.y / 2.0f + shake.y}));
+        }
         return;
     }
     const auto* controller = engine.find_object_of_type<mission::GameController>();
@@ -222,8 +231,10 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
             continue;
         }
         const float full = enemy->full_hit_points();
-        fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
-        fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
+        if (sprites_ == nullptr || !sprites_->person(renderer, camera, enemy->object(), heading)) {
+            fill_circle(renderer, middle, 0.95f * pixels, kEnemyEdge);
+            fill_circle(renderer, middle, 0.8f * pixels, kEnemy);
+        }
         const float share = full > 0.0f ? std::clamp(enemy->hit_points / full, 0.0f, 1.0f) : 0.0f;
         const SDL_FRect bar{middle.x - 1.1f * pixels, middle.y - 1.7f * pixels, 2.2f * pixels,
                             0.35f * pixels};

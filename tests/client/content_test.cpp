@@ -549,7 +549,7 @@ TEST_F(ContentTest, LockedMissionsShowALockAndTheOpenOneNone) {
     EXPECT_EQ(engine().find("Canvas/Page1/Level1/Lock"), nullptr);
     for (const char* locked : {"Level2", "Level7", "Level10"}) {
         SCOPED_TRACE(locked);
-        EXPECT_NE(engine().find(std::string("Canvas/Page1/") + locked + "/Lock/Padlock"), nullptr);
+        EXPECT_NE(engine().find(std::string("Canvas/Page1/") + locked + "/Lock"), nullptr);
         EXPECT_GT(gold_in(locked), 200);
     }
 }
