@@ -23,6 +23,7 @@
 #include "client/ui_layout.hpp"
 #include "client/ui_painter.hpp"
 #include "client/world_view.hpp"
+#include "core/save_load.hpp"
 #include "platform/ads/sdk.hpp"
 #include "platform/device/link_opener.hpp"
 #include "platform/kits/touch_input.hpp"
@@ -228,8 +229,24 @@ class Client::Impl {
         if (!cursor_shown_ && in_fight) {
             paint_crosshair();
         }
+        paint_saving_failure();
         ads_.paint(renderer, texts_, mapping, engine_.clock().real_now);
         SDL_RenderPresent(renderer);
+    }
+
+    /// A session that cannot save says so on every screen, before play and from the moment a
+    /// write fails during it, so nobody plays on believing their progress is kept.
+    void paint_saving_failure() {
+        const std::string why = core::SaveLoad::SavingFailure();
+        if (why.empty()) {
+            return;
+        }
+        const CanvasMapping& mapping = window_.mapping();
+        const engine::Rect strip{160.0f, 676.0f, 960.0f, 40.0f};
+        fill_rect(window_.renderer(), mapping.to_screen(strip), {90, 12, 12, 235});
+        texts_.draw(window_.renderer(), "Progress is not being saved: " + why,
+                    static_cast<int>(std::lround(16.0f * mapping.scale)), {255, 255, 255, 255},
+                    mapping.to_screen(strip));
     }
 
     void paint_stick() {
