@@ -72,17 +72,16 @@ bool LinkOpener::open(const std::string& link) {
     if (!launch_enabled_) {
         return true;
     }
-    engine::Logger& log = engine::Engine::current().logger();
     if (starts_with_scheme(link, "market://")) {
         // Store links are for a phone's store app; a desktop has none to hand them to.
-        log.warning("Link not opened: no store app is present here to open \"" + printable(link) +
-                    "\"");
+        engine::Log::warning("Link not opened: no store app is present here to open \"" +
+                             printable(link) + "\"");
         return false;
     }
     if (!launch(link)) {
         return false;
     }
-    log.info("Link opened with " + program_ + ": " + printable(link));
+    engine::Log::info("Link opened with " + program_ + ": " + printable(link));
     return true;
 }
 
