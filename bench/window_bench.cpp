@@ -127,9 +127,4 @@ BENCHMARK_CAPTURE(BM_WindowFrameLevel20, offscreen, Presentation::offscreen)
     ->Iterations(1800)
     ->Unit(benchmark::kMillisecond);
 
-void BM_WindowFrameLevel20OnDisplay(benchmark::State& state) {
-    window_frames_level_20(state, true);
-}
-BENCHMARK(BM_WindowFrameLevel20OnDisplay)->Iterations(1800)->Unit(benchmark::kMillisecond);
-
 }  // namespace
