@@ -1,8 +1,11 @@
-// Frames of level 20 in the window: the real scenes, the world, the HUD and the sound mixer, one
-// frame per iteration, presented two ways: to a real X11 window (the X server named by $DISPLAY;
-// scripts/bench.sh starts Xvfb when there is none) and offscreen (SDL's dummy video driver with
-// the software renderer, which presents nothing). The 99th percentile of the frames' wall time is
-// reported beside the mean, since a player feels the slow frames.
+// Frames of level 20 in the window with every effect of the fight on screen (automatic fire at the
+// nearest enemy: flash, tracer, sparks, headshots, rising coins; the player held at a quarter of its
+// health: the pain rim and the low-health warning; bullet time whenever it has run out; the finish
+// pointer): the real scenes, the sprites, the HUD and the sound cues, one frame per iteration,
+// presented two ways: to a real X11 window (the X server named by $DISPLAY; scripts/bench.sh starts
+// Xvfb when there is none) and offscreen (SDL's dummy video driver with the software renderer,
+// which presents nothing). The 99th percentile of the frames' wall time is reported beside the
+// mean, since a player feels the slow frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,17 +79,28 @@ void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
         start_when_briefed(game, window);
         window.frame();
     }
+    ScriptEvent automatic;
+    automatic.kind = ScriptEvent::Kind::key_tap;
+    automatic.key = "F";
+    window.give(automatic);
+    window.frame();
     ScriptEvent fire;
     fire.kind = ScriptEvent::Kind::key_down;
     fire.key = "Space";
     window.give(fire);
+    ScriptEvent aim;
+    aim.kind = ScriptEvent::Kind::aim;
 
     std::vector<double> frame_ms;
     for (auto _ : state) {
         // The benchmark measures drawing a busy level, not how long the player survives it.
         if (auto* player = sortie::client::WorldView::player(game)) {
-            player->Heal(player->max_hit_points);
+            player->hit_points = 0.25f * player->max_hit_points;
+            if (!player->in_slow_motion()) {
+                player->StartSlowMotion(1.5f);
+            }
         }
+        window.give(aim);
         const auto begin = std::chrono::steady_clock::now();
         window.frame();
         frame_ms.push_back(

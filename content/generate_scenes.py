@@ -19,6 +19,15 @@ LEVELS = 20
 GUN_PRICES = [0, 300, 600, 1000, 1500, 2200, 3000, 4000]
 GUN_NAMES = ["Pistol", "Carbine", "Shotgun", "Rifle", "Marksman", "Machine Gun", "Grenade Launcher",
              "Rail Gun"]
+CONTROLS_HELP = ("Aim: move the mouse (or touch where to shoot).\n"
+                 "Shoot: click on the ground, tap Fire or press Space; F switches automatic fire.\n"
+                 "Walk: W A S D, the arrow keys or the stick at the bottom left (up is north).\n"
+                 "Pause: Esc, and Esc again to resume.\n"
+                 "Full screen: F11.   Screenshot: F12.")
+PRIVACY_POLICY = ("Sortie keeps your progress, coins and settings on this computer only. The "
+                  "simulated ads may use an advertising identifier; with personalised ads not "
+                  "allowed they are chosen without your history. Nothing else leaves this "
+                  "computer. Change your choice here at any time.")
 # Component kinds not yet in the game's registry; their components and the presses that reach them
 # are left out until they are.
 PENDING = set()
@@ -84,16 +93,16 @@ def label(name, text, x, y, w, h, size=20, extra=()):
     return obj(name, [rect(x, y, w, h), comp("Text", text=text, font_size=size), *extra])
 
 
-def panel(name, children, active=False, sprite="panel", extra=(), shade=0.85):
+def panel(name, children, active=False, sprite="panel", extra=(), shade=0.92):
     # Dark enough that the buttons of the screen below do not read through a dialogue's text.
     return obj(name, [full_rect(), comp("Image", sprite=sprite, color=[0, 0, 0, shade]), *extra],
                children, active=active)
 
 
-def slider(name, x, y, w, h, value=0.0, max_value=1.0, active=True):
+def slider(name, x, y, w, h, value=0.0, max_value=1.0, active=True, children=()):
     return obj(name, [rect(x, y, w, h),
                       comp("Slider", min_value=0.0, max_value=max_value, value=value)],
-               active=active)
+               children, active=active)
 
 
 def canvas(children):
@@ -159,7 +168,8 @@ def main_menu():
                                   Loading="Canvas/Loading", HelpScreen="Canvas/HelpScreen",
                                   ExitDialogue="Canvas/ExitDialogue",
                                   RateUsPanel="Canvas/RateUsPanel",
-                                  PrivacyPannel="Canvas/PrivacyPannel")]),
+                                  PrivacyPannel="Canvas/PrivacyPannel",
+                                  consentText="Canvas/PrivacyPannel/Consent")]),
             obj("Sounds", children=[
                 obj("First", [comp("AudioSource", clip="menu_welcome")]),
                 obj("Second", [comp("AudioSource", clip="menu_reminder")]),
@@ -190,8 +200,9 @@ def main_menu():
                                   comp("Button", on_press=[press("Canvas/Menu/Sound", "PasueMusic",
                                                                  "soudddss")]),
                                   comp("soudddss", musictoggleButton="Canvas/Menu/Sound",
-                                       musicOnSprite="sound_on", musicOffSprite="sound_off")]),
-                    label("SoundCaption", "Sound", 1160, 104, 120, 24, 18),
+                                       musicOnSprite="sound_on", musicOffSprite="sound_off",
+                                       musicStateText="Canvas/Menu/SoundCaption")]),
+                    label("SoundCaption", "Sound on", 1150, 104, 120, 24, 18),
                     label("Coins", "$0", 20, 20, 200, 40, 28,
                           extra=[comp("CoinsManager", coinCounterText="Canvas/Menu/Coins")]),
                 ]),
@@ -199,8 +210,10 @@ def main_menu():
                                    comp("CustomBannerScript", selectedBannerType="MEDIUM_RECTANGLE",
                                         selectBannerPosition="BOTTOM_CENTER")], active=False),
                 panel("HelpScreen", [
-                    label("Text", "Drive, shoot and finish every mission. Kills pay 50 coins, "
-                          "close head shots 100 more.", 240, 200, 800, 200, 24),
+                    label("Heading", "How to play", 440, 90, 400, 60, 36),
+                    label("Text", CONTROLS_HELP, 240, 160, 800, 300, 22),
+                    label("Goal", "Reach each finish point and survive. Kills pay 50 coins, "
+                          "close head shots 100 more.", 240, 470, 800, 60, 22),
                     button("Close", "Back", 540, 560, 200, 60, [press("MainMenu", "offgame", "MainMenu")]),
                 ]),
                 panel("ExitDialogue", [
@@ -217,9 +230,14 @@ def main_menu():
                            [press("MainMenu", "rate_panel_off", "MainMenu")]),
                 ]),
                 panel("PrivacyPannel", [
-                    label("Text", "How we use your data", 440, 250, 400, 60, 28),
-                    button("Open", "Read", 440, 400, 180, 60, [press("MainMenu", "Privacy", "MainMenu")]),
-                    button("Close", "Close", 660, 400, 180, 60,
+                    label("Heading", "Your privacy", 440, 80, 400, 60, 36),
+                    label("Text", PRIVACY_POLICY, 200, 150, 880, 250, 20),
+                    label("Consent", "Personalised ads: not allowed", 340, 410, 600, 40, 24),
+                    button("Switch", "Change", 540, 460, 200, 60,
+                           [press("MainMenu", "ToggleAdConsent", "MainMenu")]),
+                    button("Open", "Full policy", 320, 580, 240, 60,
+                           [press("MainMenu", "Privacy", "MainMenu")]),
+                    button("Close", "Close", 720, 580, 240, 60,
                            [press("MainMenu", "privacy_panel_off", "MainMenu")]),
                 ]),
                 loading_bar("Loading", "modeSelection"),
@@ -272,8 +290,9 @@ def level_selection():
                      on_press=[press(path, "OnClick", "ListButton", 0)]),
                 comp("ListButton", butonNO=f"{path}/Label", Number=level),
             ], [
-                obj("Label", [full_rect(), comp("Text", text=str(level), font_size=40)]),
+                # The lock lies under the number, which stays legible on it.
                 obj("Lock", [full_rect(), comp("Image", sprite="lock")]),
+                obj("Label", [full_rect(), comp("Text", text=str(level), font_size=40)]),
                 obj("Ring", [full_rect(), comp("Image", sprite="ring")], active=False),
             ]))
         pages.append(obj(f"Page{page}", [full_rect()], buttons, active=page == 1))
@@ -334,7 +353,8 @@ def player_selection():
                 BuyButton="Canvas/Buy", playButton="Canvas/Play", PurchasedPanel="Canvas/PurchasedPanel",
                 InsuffCoinsPanel="Canvas/InsuffCoinsPanel", CurentCash="Canvas/Cash",
                 GunPriceTxt="Canvas/Price", Gun=[f"Guns/Gun{k}" for k in range(8)],
-                GunPrices=GUN_PRICES)
+                GunPrices=GUN_PRICES, GunTabs=[f"Canvas/Tabs/Gun{k}/Label" for k in range(8)],
+                GunStatsTxt="Canvas/GunStats")
     bar = lambda name, y: obj(name, [rect(80, y, 300, 24), comp("Image", sprite="bar", filled=True)])
     # Placed inside the Tabs box, whose corner is their origin.
     tabs = [button(f"Gun{k}", GUN_NAMES[k], (k % 4) * 200, (k // 4) * 70, 180, 60,
@@ -344,8 +364,8 @@ def player_selection():
             obj("PlayerSelection", [shop]),
             obj("Models", children=[obj(name, position=[0, 0, 5], active=i == 0)
                                     for i, (name, *_rest) in enumerate(SHOP_PLAYERS)]),
-            obj("Guns", children=[obj(f"Gun{k}", position=[0, 1, 3], active=k == 0)
-                                  for k in range(8)]),
+            obj("Guns", children=[obj(f"Gun{k}", [gun_stats(k, k == 0)], position=[0, 1, 3],
+                                      active=k == 0) for k in range(8)]),
             canvas([
                 obj("Background", [full_rect(), comp("Image", sprite="armory_background")]),
                 obj("Info", [rect(40, 80, 360, 320)], [
@@ -367,7 +387,7 @@ def player_selection():
                 label("Price", "$0", 740, 360, 200, 40, 28),
                 button("Buy", "Buy", 740, 600, 200, 60, [press(ps, "Buy", ps)]),
                 button("Play", "Play", 1040, 600, 200, 60, [press(ps, "PlayLevel", ps)]),
-                button("Reward", "Watch an ad", 440, 600, 260, 60, [press(ps, "showRewarded_ad", ps, 0)]),
+                label("GunStats", "", 440, 400, 800, 30, 20),
                 button("Back", "Back", 40, 620, 200, 60, [press(ps, "BackBtn", ps)]),
                 panel("PurchasedPanel", [
                     label("Text", "Yours now!", 490, 250, 300, 60, 32),
@@ -375,8 +395,9 @@ def player_selection():
                 ]),
                 panel("InsuffCoinsPanel", [
                     label("Text", "Not enough coins.", 490, 250, 300, 60, 32),
-                    button("WatchAd", "Get 100 coins", 420, 400, 220, 60, [press(ps, "watchadd", ps)]),
-                    button("Close", "Close", 660, 400, 200, 60, [press(ps, "closepanel", ps)]),
+                    button("WatchAd", "Watch an ad: 100 coins", 380, 400, 300, 60,
+                           [press(ps, "WatchAdForCoins", ps)]),
+                    button("Close", "Close", 700, 400, 200, 60, [press(ps, "closepanel", ps)]),
                 ]),
                 panel("BackPanel", [label("Text", "", 490, 250, 300, 60)]),
                 loading_bar("Loading", "LevelSelection"),
@@ -447,19 +468,22 @@ def ring_points(count, radius, centre=(0.0, 0.0), start=0.0):
     return points
 
 
+def gun_stats(gun, owned):
+    """The one table of what each gun does, for the fight and for the shop's display."""
+    return comp("WeaponBehavior", haveWeapon=owned, damage=14.0 + 4.0 * max(gun, 0),
+                range=40.0 + 4.0 * max(gun, 0), fire_interval=0.35 - 0.02 * max(gun, 0))
+
+
 def player_rig(name, index):
     weapons = []
     for position in range(10):
         gun = position - 2
         owned = position < 3  # the two sidearms and gun 0 come with every player
-        damage = 14.0 + 4.0 * max(gun, 0)
-        weapons.append(obj(f"W{position}", [comp("WeaponBehavior", haveWeapon=owned, damage=damage,
-                                                 range=40.0 + 4.0 * max(gun, 0),
-                                                 fire_interval=0.35 - 0.02 * max(gun, 0))],
-                           active=False))
+        weapons.append(obj(f"W{position}", [gun_stats(gun, owned)], active=False))
     return obj(name, [
         comp("ShooterPlayer", hit_points=150.0, max_hit_points=150.0,
-             health_slider="Canvas/HUD/HealthBar", fade_overlay="Canvas/Fade", walk_speed=3.0),
+             health_slider="Canvas/HUD/HealthBar", health_label="Canvas/HUD/HealthBar/Label",
+             fade_overlay="Canvas/Fade", walk_speed=3.0),
         comp("MouseLook"),
         comp("WeaponList", weapons=[f"Players/{name}/Weapons/W{p}" for p in range(10)],
              firstWeapon=2),
@@ -613,10 +637,12 @@ def gameplay():
         button("Pause", "II", 1200, 20, 60, 60,
                [press(gc, "PauseGame", gc), show("Canvas/PauseMenu")]),
         label("Coins", "0$", 20, 20, 200, 40, 28),
-        obj("Timer", [rect(560, 20, 160, 50)], [label("Text", "00:00", 0, 0, 160, 50, 32)],
+        obj("Timer", [rect(560, 20, 160, 50)], [label("Text", "00:00", 0, 0, 160, 50, 32),
+                                                label("Caption", "Time left", 0, 48, 160, 22, 16)],
             active=False),
         label("Instruction", "", 340, 80, 600, 40, 24),
-        slider("HealthBar", 20, 680, 300, 20, 150.0, 150.0),
+        slider("HealthBar", 20, 680, 300, 20, 150.0, 150.0,
+               children=[label("Label", "Health", 0, -30, 200, 26, 18)]),
         button("AutoShot", "Auto fire", 1100, 440, 140, 60, [press(gc, "autoshoting", gc)]),
         button("NotAutoShot", "Single fire", 1100, 440, 140, 60, [press(gc, "noauto", gc)],
                active=False),
@@ -654,20 +680,19 @@ def gameplay():
             hud,
             obj("Controls", [full_rect()], controls),
             obj("EnemyHealth", [rect(540, 130, 200, 16), comp("Image", sprite="enemy_health", filled=True),
-                                comp("HEALTHCANVAS", healthfill="Canvas/EnemyHealth")]),
+                                comp("HEALTHCANVAS", healthfill="Canvas/EnemyHealth")],
+                [label("Caption", "Enemy", -80, -4, 72, 24, 16)]),
             obj("IntroPanel", [full_rect()], [label("Text", "Mission", 540, 300, 200, 60, 40)],
                 active=False),
             panel("Briefing", [
-                label("Heading", "Orders from command", 390, 260, 500, 60, 36),
+                label("Heading", "Orders from command", 390, 120, 500, 60, 36),
+                # The orders type themselves under the heading while the panel holds the clock,
+                # and leave with the panel, so nothing of them covers the fight.
+                obj("Orders", [rect(240, 190, 800, 200), comp("Text", text="", font_size=24),
+                               comp("TypeWriter", letterPause=0.03, sound="typing")]),
                 button("Start", "Start", 540, 560, 200, 60,
                        [press(gc, "ResumeGame", gc), show("Canvas/Briefing", False)]),
             ], active=True, extra=[comp("timescal")], shade=0.6),  # the level shows through
-            # The orders type themselves at the top of the screen, outside the briefing panel: the
-            # panel stops the clock a moment after it opens, and what the stopped clock held back
-            # is typed, and read, once the mission starts. They clear away after a while.
-            obj("Orders", [rect(220, 150, 800, 100), comp("Text", text="", font_size=22),
-                           comp("TypeWriter", letterPause=0.04, sound="typing"),
-                           comp("destroyAfter", destroyTime=30.0)]),
             # The prompts sit in a box of their own below the orders and leave the rest of the
             # screen to the game.
             obj("Tutorial", [full_rect()], [
@@ -692,7 +717,8 @@ def gameplay():
                        [press(gc, "ResumeGame", gc), press(gc, "MainMenu", gc)]),
             ]),
             panel("HelpScreen", [
-                label("Text", "Finish the mission before the clock runs out.", 340, 250, 600, 60, 26),
+                label("Heading", "How to play", 440, 90, 400, 60, 36),
+                label("Text", CONTROLS_HELP, 240, 160, 800, 300, 22),
                 button("Close", "Back", 540, 480, 200, 60, [show("Canvas/HelpScreen", False)]),
             ]),
             panel("GameExit", [

@@ -11,7 +11,8 @@ packages=(
     nlohmann-json3-dev libssl-dev openssl libsqlite3-dev nettle-dev
     libspdlog-dev libfmt-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core zlib1g-dev
+    libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev
+    fonts-dejavu-core
     clang dpkg-dev xvfb
     libplplot-dev plplot-driver-cairo
 )

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "core/game_manager.hpp"
@@ -13,8 +12,8 @@
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/health_pickup.hpp"
-#include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/player_controls.hpp"
 #include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::app {
@@ -232,7 +231,7 @@ void AutoplayBot::think_mode_selection(engine::Engine& engine) {
 }
 
 void AutoplayBot::think_shop(engine::Engine& engine) {
-    enum Step : int { reward, browse, choose, buy, confirm, select, play, done };
+    enum Step : int { reward, browse, choose, buy, confirm, paid, select, play, done };
     switch (scene_step_) {
         case reward:
             // The rewarded ad; whatever it grants, the game shows nothing for it here.
@@ -294,16 +293,22 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
                 scene_step_ = choose;
             } else if (visible(engine, "Canvas/InsuffCoinsPanel")) {
                 if (!shop_topped_up_ && press(engine, "Canvas/InsuffCoinsPanel/WatchAd")) {
+                    // The coins come with the end of the ad the button shows.
                     shop_topped_up_ = true;
-                    free_coins_ += coins(engine) - coins_before_action_;
-                    shop_free_ += coins(engine) - coins_before_action_;
-                    scene_step_ = choose;
+                    reward_wait_ = 0;
+                    scene_step_ = paid;
                 } else {
                     press(engine, "Canvas/InsuffCoinsPanel/Close");
                     scene_step_ = select;
                 }
             } else {
                 scene_step_ = select;
+            }
+            return;
+        case paid:
+            // Leaving the shop counts what the ad paid, with the shop's other rewarded coins.
+            if (coins(engine) != coins_before_action_ || ++reward_wait_ > kRewardWaitTicks) {
+                scene_step_ = choose;
             }
             return;
         case select: {
@@ -521,7 +526,6 @@ void AutoplayBot::fight(engine::Engine& engine) {
     if (player == nullptr || player->dead() || !briefing_done_) {
         return;
     }
-    auto* look = player->object().get_component<kits::MouseLook>();
     auto* weapons = player->object().get_component<kits::WeaponList>();
     const engine::Vec3 at = player->transform().position();
 
@@ -545,10 +549,7 @@ void AutoplayBot::fight(engine::Engine& engine) {
     }
     const engine::Vec3 offset = goal->transform().position() - at;
     const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-    if (look != nullptr && distance > 0.01f) {
-        const float yaw = std::atan2(offset.x, offset.z) * 180.0f / std::numbers::pi_v<float>;
-        look->horizontal_angle = yaw + (shooting ? aim_error_ : 0.0f);
-    }
+    kits::PlayerControls::face(*player, goal->transform().position(), shooting ? aim_error_ : 0.0f);
     // Holds its ground and lets the enemy come, closes in on one out of range, and backs off
     // from one that gets too close.
     const kits::WeaponBehavior* held = weapons != nullptr ? weapons->current_weapon() : nullptr;
@@ -559,15 +560,15 @@ void AutoplayBot::fight(engine::Engine& engine) {
     } else if (distance < kShootingDistance && dodge_) {
         forward = -1.0f;
     }
-    player->move_input = engine::Vec2{shooting ? strafe_ : 0.0f, forward};
+    kits::PlayerControls::walk(*player, engine::Vec2{shooting ? strafe_ : 0.0f, forward});
     if (weapons == nullptr) {
         return;
     }
     const bool in_range = shooting && held != nullptr && distance <= held->range;
     if (in_range && !weapons->trigger_held) {
-        weapons->PullTrigger();
+        kits::PlayerControls::pull_trigger(*player);
     } else if (!in_range && weapons->trigger_held) {
-        weapons->ReleaseTrigger();
+        kits::PlayerControls::release_trigger(*player);
     }
 }
 

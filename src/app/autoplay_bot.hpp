@@ -136,6 +136,9 @@ class AutoplayBot {
     std::int32_t coins_at_shop_entry_ = 0;
     std::int32_t shop_spent_ = 0;
     std::int32_t shop_free_ = 0;
+    /// Looks at the balance this many times at most for an ad's reward before going on.
+    static constexpr int kRewardWaitTicks = 900;
+    int reward_wait_ = 0;
 
     engine::Ref<kits::ShooterPlayer> player_;
     engine::Ref<kits::ShooterEnemy> target_;

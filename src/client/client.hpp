@@ -29,6 +29,8 @@ struct ClientOptions {
     std::string first_scene;
     /// Empty for the DejaVu font from the system.
     std::filesystem::path font_file;
+    /// The world's pictures; empty for default_art_dir().
+    std::filesystem::path art_dir;
 };
 
 /// No window could be opened: no display reachable, or one that refuses the window. Offscreen runs
@@ -60,8 +62,9 @@ class Client {
     /// One frame: input, the engine's step, drawing, sound. False once the window closed, the game
     /// asked to quit, a script said quit or the frame count is reached.
     bool frame();
-    /// Frames until done, then the final screenshot. Returns the number of frames run; in the
-    /// browser the page drives the frames and this does not return.
+    /// Frames until done, one per display refresh outside the offscreen mode, then the final
+    /// screenshot. Returns the number of frames run; in the browser the page drives the frames and
+    /// this does not return.
     int run();
 
     /// Input for the next frame, as a script line without its frame number would give it.

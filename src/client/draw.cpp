@@ -203,4 +203,34 @@ void draw_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, SDL_Color
     SDL_RenderDrawLineF(renderer, from.x, from.y, to.x, to.y);
 }
 
+void draw_thick_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, float width,
+                     SDL_Color from_color, SDL_Color to_color) {
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0f) || !(width > 0.0f)) {
+        return;
+    }
+    const float nx = -dy / length * width / 2.0f;
+    const float ny = dx / length * width / 2.0f;
+    const std::array<SDL_Vertex, 4> corners{
+        SDL_Vertex{{from.x + nx, from.y + ny}, from_color, {}},
+        SDL_Vertex{{from.x - nx, from.y - ny}, from_color, {}},
+        SDL_Vertex{{to.x - nx, to.y - ny}, to_color, {}},
+        SDL_Vertex{{to.x + nx, to.y + ny}, to_color, {}},
+    };
+    constexpr std::array<int, 6> kTwoTriangles{0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, corners.data(), static_cast<int>(corners.size()),
+                       kTwoTriangles.data(), static_cast<int>(kTwoTriangles.size()));
+}
+
+void fill_triangle(SDL_Renderer* renderer, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c,
+                   SDL_Color color) {
+    const std::array<SDL_Vertex, 3> corners{SDL_Vertex{a, color, {}}, SDL_Vertex{b, color, {}},
+                                            SDL_Vertex{c, color, {}}};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, corners.data(), 3, nullptr, 0);
+}
+
 }  // namespace sortie::client

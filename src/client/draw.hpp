@@ -27,5 +27,10 @@ void draw_ring(SDL_Renderer* renderer, SDL_FPoint centre, float radius, float th
 void outline_rect(SDL_Renderer* renderer, SDL_FRect rect, SDL_Color color);
 void fill_circle(SDL_Renderer* renderer, SDL_FPoint centre, float radius, SDL_Color color);
 void draw_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, SDL_Color color);
+/// A line `width` pixels thick, fading from `from_color` to `to_color`.
+void draw_thick_line(SDL_Renderer* renderer, SDL_FPoint from, SDL_FPoint to, float width,
+                     SDL_Color from_color, SDL_Color to_color);
+void fill_triangle(SDL_Renderer* renderer, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c,
+                   SDL_Color color);
 
 }  // namespace sortie::client

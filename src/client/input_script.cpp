@@ -108,6 +108,11 @@ std::vector<ScriptEvent> parse_input_script(std::string_view text) {
                 throw fail("\"quit\" takes nothing");
             }
             event.kind = Kind::quit;
+        } else if (what == "aim") {
+            if (words.size() != 2) {
+                throw fail("\"aim\" takes nothing");
+            }
+            event.kind = Kind::aim;
         } else {
             throw fail("unknown input \"" + what + "\"");
         }

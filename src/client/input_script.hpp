@@ -25,7 +25,9 @@ struct ScriptEvent {
         touch_move,
         touch_up,
         screenshot,
-        quit
+        quit,
+        /// The pointer onto the live enemy nearest the player, as a player aiming would.
+        aim
     };
     int frame = 1;
     Kind kind = Kind::move;
@@ -47,6 +49,7 @@ class ScriptError : public std::runtime_error {
 ///   40 touch down 150 570 / 41 touch move 200 570 / 60 touch up 200 570
 ///   90 screenshot shots/menu.png      after that frame is drawn
 ///   95 quit
+///   50 aim                            the pointer onto the nearest live enemy
 /// Frames count from 1 and must not go backwards. Throws ScriptError naming the line.
 [[nodiscard]] std::vector<ScriptEvent> parse_input_script(std::string_view text);
 [[nodiscard]] std::vector<ScriptEvent> read_input_script(const std::filesystem::path& file);

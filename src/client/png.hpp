@@ -16,9 +16,10 @@ struct Picture {
     [[nodiscard]] std::uint32_t pixel(int x, int y) const;
 };
 
-/// Writes a PNG file (truecolour with alpha). Throws std::runtime_error when it cannot.
+/// Writes a PNG file (truecolour with alpha), owner-only. Throws std::runtime_error when it
+/// cannot.
 void write_png(const std::filesystem::path& file, const Picture& picture);
-/// Reads back what write_png wrote (and any 8-bit RGB or RGBA PNG without interlacing).
+/// Reads any picture SDL_image knows (PNG among them) as RGBA. Throws std::runtime_error.
 [[nodiscard]] Picture read_png(const std::filesystem::path& file);
 
 }  // namespace sortie::client

@@ -25,10 +25,10 @@ TTF_Font* TextCache::font(int pixel_size) {
     return found->second.get();
 }
 
-void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_size, SDL_Color color,
-                     SDL_FRect area) {
+TextCache::Entry* TextCache::entry_for(SDL_Renderer* renderer, std::string_view text,
+                                       int pixel_size, SDL_Color color, SDL_FRect area) {
     if (text.empty() || color.a == 0) {
-        return;
+        return nullptr;
     }
     const int wrap = std::max(1, static_cast<int>(area.w));
     Key key{std::string(text), std::clamp(pixel_size, 4, 400), wrap,
@@ -37,21 +37,55 @@ void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_si
     if (found == entries_.end()) {
         TexturePtr texture = render(renderer, key, color);
         if (!texture) {
-            return;
+            return nullptr;
         }
         Entry entry;
         SDL_QueryTexture(texture.get(), nullptr, nullptr, &entry.width, &entry.height);
         entry.texture = std::move(texture);
         found = entries_.emplace(std::move(key), std::move(entry)).first;
     }
-    Entry& entry = found->second;
-    entry.last_used = frame_;
-    const auto width = static_cast<float>(entry.width);
-    const auto height = static_cast<float>(entry.height);
-    const SDL_FRect target{area.x + (area.w - width) / 2.0f, area.y + (area.h - height) / 2.0f,
-                           width, height};
-    SDL_SetTextureAlphaMod(entry.texture.get(), color.a);
-    SDL_RenderCopyF(renderer, entry.texture.get(), nullptr, &target);
+    found->second.last_used = frame_;
+    return &found->second;
+}
+
+namespace {
+
+SDL_FRect centred(SDL_FRect area, int width, int height) {
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    return {area.x + (area.w - w) / 2.0f, area.y + (area.h - h) / 2.0f, w, h};
+}
+
+}  // namespace
+
+SDL_FRect TextCache::extent(SDL_Renderer* renderer, std::string_view text, int pixel_size,
+                            SDL_Color color, SDL_FRect area) {
+    const Entry* entry = entry_for(renderer, text, pixel_size, color, area);
+    if (entry == nullptr) {
+        return {};
+    }
+    // A wrapped rendering is as wide as the wrap; a text that fits on one line is only as wide as
+    // its glyphs (and the halo's two pixels).
+    int width = entry->width;
+    int line_width = 0;
+    int line_height = 0;
+    if (text.find('\n') == std::string_view::npos &&
+        TTF_SizeUTF8(font(pixel_size), std::string(text).c_str(), &line_width, &line_height) == 0 &&
+        line_width + 2 <= width) {
+        width = line_width + 2;
+    }
+    return centred(area, width, entry->height);
+}
+
+void TextCache::draw(SDL_Renderer* renderer, std::string_view text, int pixel_size, SDL_Color color,
+                     SDL_FRect area) {
+    Entry* entry = entry_for(renderer, text, pixel_size, color, area);
+    if (entry == nullptr) {
+        return;
+    }
+    const SDL_FRect target = centred(area, entry->width, entry->height);
+    SDL_SetTextureAlphaMod(entry->texture.get(), color.a);
+    SDL_RenderCopyF(renderer, entry->texture.get(), nullptr, &target);
 }
 
 TexturePtr TextCache::render(SDL_Renderer* renderer, const Key& key, SDL_Color color) {

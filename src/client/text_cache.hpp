@@ -24,6 +24,9 @@ class TextCache {
     /// brightness so it reads over busy ground too. Empty text draws nothing.
     void draw(SDL_Renderer* renderer, std::string_view text, int pixel_size, SDL_Color color,
               SDL_FRect area);
+    /// Where draw() would put `text` in `area`; an empty rectangle for empty text.
+    [[nodiscard]] SDL_FRect extent(SDL_Renderer* renderer, std::string_view text, int pixel_size,
+                                   SDL_Color color, SDL_FRect area);
     /// Forgets the texts not drawn since the previous call.
     void end_frame();
 
@@ -46,6 +49,9 @@ class TextCache {
     };
 
     TTF_Font* font(int pixel_size);
+    /// The rendered text, made on first use; nullptr when it cannot be.
+    Entry* entry_for(SDL_Renderer* renderer, std::string_view text, int pixel_size, SDL_Color color,
+                     SDL_FRect area);
     TexturePtr render(SDL_Renderer* renderer, const Key& key, SDL_Color color);
 
     std::filesystem::path font_file_;

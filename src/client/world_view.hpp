@@ -3,9 +3,10 @@
 #include <SDL.h>
 
 #include <optional>
-#include <unordered_map>
 
 #include "client/canvas_mapping.hpp"
+#include "client/ground_cache.hpp"
+#include "client/sprite_painter.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace sortie::kits {
@@ -32,13 +33,18 @@ class WorldView {
     void paint(const engine::Engine& engine, SDL_Renderer* renderer, const CanvasMapping& mapping,
                engine::Vec2 shake);
 
+    /// Draws the world with these sprites from now on; nullptr goes back to plain shapes.
+    void set_sprites(SpritePainter* sprites) { sprites_ = sprites; }
+
   private:
-    /// The most hit points each enemy has been seen with, for its health bar.
-    std::unordered_map<std::uint64_t, float> enemy_full_health_;
+    SpritePainter* sprites_ = nullptr;
+    GroundCache ground_cache_;
 };
 
-/// Draws the minimap's markers into the map's rectangle on the canvas.
+/// Draws the minimap's markers into the map's rectangle on the canvas, as the sprites' markers
+/// when `sprites` is given.
 void paint_minimap(const engine::Engine& engine, SDL_Renderer* renderer,
-                   const CanvasMapping& mapping, engine::Rect map_area);
+                   const CanvasMapping& mapping, engine::Rect map_area,
+                   SpriteAtlas* sprites = nullptr);
 
 }  // namespace sortie::client

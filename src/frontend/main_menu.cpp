@@ -22,6 +22,7 @@ void MainMenu::describe(engine::Fields& fields) {
     fields("RateUsPanel", RateUsPanel);
     fields("PrivacyPannel", PrivacyPannel);
     fields("revokeConsent", revokeConsent);
+    fields("consentText", consentText);
     fields.handler("PlayBtn", [this] { PlayBtn(); });
     fields.handler("Level_Selection", [this] { Level_Selection(); });
     fields.handler("ShowRateUs", [this] { ShowRateUs(); });
@@ -35,6 +36,7 @@ void MainMenu::describe(engine::Fields& fields) {
     fields.handler("Exit", [this] { Exit(); });
     fields.handler("ResetSaveData", [this] { ResetSaveData(); });
     fields.handler("RevokeGDPRConsent", [this] { RevokeGDPRConsent(); });
+    fields.handler("ToggleAdConsent", [this] { ToggleAdConsent(); });
 }
 
 void MainMenu::on_create() {
@@ -92,6 +94,7 @@ void MainMenu::Privacy() {
 
 void MainMenu::privacy_panel_show() {
     PrivacyPannel->set_active(true);
+    ShowConsent();
 }
 
 void MainMenu::privacy_panel_off() {
@@ -116,6 +119,25 @@ void MainMenu::ResetSaveData() {
 
 void MainMenu::RevokeGDPRConsent() {
     services::AdManager::SetGDPRConsent(false);
+    ShowConsent();
+}
+
+void MainMenu::ToggleAdConsent() {
+    if (services::AdManager::IsGDPRConsentGiven()) {
+        RevokeGDPRConsent();
+        engine::Log::info("Consent to personalised ads revoked");
+        return;
+    }
+    services::AdManager::SetGDPRConsent(true);
+    engine::Log::info("Consent to personalised ads given");
+    ShowConsent();
+}
+
+void MainMenu::ShowConsent() {
+    if (engine::Text* text = consentText.get()) {
+        text->text = services::AdManager::IsGDPRConsentGiven() ? "Personalised ads: allowed"
+                                                               : "Personalised ads: not allowed";
+    }
 }
 
 }  // namespace sortie::frontend

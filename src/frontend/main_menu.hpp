@@ -27,6 +27,8 @@ class MainMenu : public engine::Component {
     engine::ObjectRef RateUsPanel;
     engine::ObjectRef PrivacyPannel;
     engine::Ref<engine::Button> revokeConsent;
+    /// Optional: says whether ads may be personalised; ToggleAdConsent flips it.
+    engine::Ref<engine::Text> consentText;
 
     engine::Sequence SoundsManagers();
     void InitializeUI();
@@ -45,6 +47,9 @@ class MainMenu : public engine::Component {
     void ResetSaveData();
     /// Withdraws advertising consent for every later ad request.
     void RevokeGDPRConsent();
+    /// The privacy panel's switch: gives consent when there is none, revokes it when there is.
+    void ToggleAdConsent();
+    void ShowConsent();
 
     void describe(engine::Fields& fields) override;
 

@@ -1,6 +1,8 @@
 #include "frontend/player_selection.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "core/save_data.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/kits/shooter/weapons.hpp"
 #include "platform/kits/touch_input.hpp"
 #include "services/ad_manager.hpp"
 
@@ -33,6 +36,8 @@ void PlayerSelection::describe(engine::Fields& fields) {
     fields("GunPriceTxt", GunPriceTxt);
     fields("Gun", Gun);
     fields("GunPrices", GunPrices);
+    fields("GunTabs", GunTabs);
+    fields("GunStatsTxt", GunStatsTxt);
     fields.handler("GetPlayerInfo", [this] { GetPlayerInfo(); });
     fields.handler("Next", [this] { Next(); });
     fields.handler("Previous", [this] { Previous(); });
@@ -48,6 +53,7 @@ void PlayerSelection::describe(engine::Fields& fields) {
     fields.handler("PurchasedOk", [this] { PurchasedOk(); });
     fields.handler("closepanel", [this] { closepanel(); });
     fields.handler("watchadd", [this] { watchadd(); });
+    fields.handler("WatchAdForCoins", [this] { WatchAdForCoins(); });
     fields.handler("showRewarded_ad", [this](std::int32_t a) { showRewarded_ad(a); });
     fields.handler("InCreaseHealth", [this] { InCreaseHealth(); });
     fields.handler("InEnergy", [this] { InEnergy(); });
@@ -61,6 +67,10 @@ void PlayerSelection::on_start() {
     engine::AudioListener::set_paused(false);
     Selection_UI.LoadingScreen->set_active(false);
     InitializeGame();
+    for (const engine::Ref<engine::Text>& tab : GunTabs) {
+        const engine::Text* label = tab.get();
+        tab_names_.push_back(label != nullptr ? label->text : std::string());
+    }
     GetPlayerInfo();
     kits::TouchInput::set_pointer_visible(true);
 }
@@ -132,6 +142,7 @@ void PlayerSelection::on_update() {
                 display->set_active(i == gun);
             }
         }
+        show_gun_marks(gun);
         if (static_cast<std::size_t>(gun) < GunPrices.size()) {
             GunPriceTxt->text = dollars(GunPrices[static_cast<std::size_t>(gun)]);
         } else {
@@ -189,6 +200,57 @@ void PlayerSelection::watchadd() {
         static_cast<std::int64_t>(store.get_int(core::kCoins, core::kCoinsDefault)) + kFreeCoins;
     store.set_int(core::kCoins, static_cast<std::int32_t>(std::min<std::int64_t>(
                                     coins, std::numeric_limits<std::int32_t>::max())));
+}
+
+void PlayerSelection::WatchAdForCoins() {
+    InsuffCoinsPanel->set_active(false);
+    // Paid only when the ad ran to its end, once per ad, and whether or not the shop is still
+    // there by then: the coins are stored, not the shop's.
+    services::AdManager::ShowRewardBasedVideo([] {
+        auto& store = engine::preferences();
+        const std::int64_t coins =
+            static_cast<std::int64_t>(store.get_int(core::kCoins, core::kCoinsDefault)) +
+            kFreeCoins;
+        store.set_int(core::kCoins, static_cast<std::int32_t>(std::min<std::int64_t>(
+                                        coins, std::numeric_limits<std::int32_t>::max())));
+    });
+}
+
+void PlayerSelection::show_gun_marks(int shown_gun) {
+    const std::int32_t equipped =
+        engine::preferences().get_int(core::kSelectedGun, core::kSelectedGunDefault);
+    for (std::size_t i = 0; i < GunTabs.size() && i < tab_names_.size(); ++i) {
+        engine::Text* label = GunTabs[i].get();
+        if (label == nullptr) {
+            continue;
+        }
+        const int gun = static_cast<int>(i);
+        std::string text = tab_names_[i];
+        if (gun == equipped) {
+            text += " (equipped)";
+        } else if (owned(gun)) {
+            text += " (owned)";
+        }
+        label->text = std::move(text);
+    }
+    engine::Text* stats = GunStatsTxt.get();
+    if (stats == nullptr || shown_gun < 0 || static_cast<std::size_t>(shown_gun) >= Gun.size()) {
+        return;
+    }
+    const engine::SceneObject* display = Gun[static_cast<std::size_t>(shown_gun)].get();
+    const auto* weapon =
+        display != nullptr ? display->get_component<kits::WeaponBehavior>() : nullptr;
+    if (weapon == nullptr) {
+        stats->text.clear();
+        return;
+    }
+    const auto rounded = [](float value) { return std::to_string(std::lround(value)); };
+    const float per_second = weapon->fire_interval > 0.0f ? 1.0f / weapon->fire_interval : 0.0f;
+    char rate[16];
+    std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(per_second));
+    stats->text = "Damage " + rounded(weapon->damage) + "   Range " + rounded(weapon->range) +
+                  " m   " + rate + " shots a second" +
+                  (owned(shown_gun) ? "   Yours" : "   Not yet yours");
 }
 
 void PlayerSelection::showRewarded_ad(std::int32_t a) {

@@ -35,6 +35,11 @@ class PlayerSelection : public engine::Component {
     /// The display object of each gun, by number.
     std::vector<engine::ObjectRef> Gun;
     std::vector<std::int32_t> GunPrices;
+    /// Optional: each gun tab's label, by number, marked with whether the gun is owned or the one
+    /// taken into play.
+    std::vector<engine::Ref<engine::Text>> GunTabs;
+    /// Optional: shows the damage, range and rate of fire of the gun on display.
+    engine::Ref<engine::Text> GunStatsTxt;
 
     void GetPlayerInfo();
     void Next();
@@ -45,6 +50,9 @@ class PlayerSelection : public engine::Component {
     void PurchasedOk();
     void closepanel();
     void watchadd();
+    /// The shortage panel's coin button: a rewarded ad that pays watchadd's coins once it has
+    /// run to its end.
+    void WatchAdForCoins();
     void showRewarded_ad(std::int32_t a);
     void InCreaseHealth() {}
     void InEnergy() {}
@@ -64,6 +72,10 @@ class PlayerSelection : public engine::Component {
   private:
     [[nodiscard]] bool entry_in_range(std::string_view use);
     [[nodiscard]] bool owned(int gun) const;
+    void show_gun_marks(int shown_gun);
+
+    /// Each tab's label as the scene wrote it, before any mark.
+    std::vector<std::string> tab_names_;
 
     std::int32_t current = 0;
     std::int32_t Coins = 0;

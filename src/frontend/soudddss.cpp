@@ -13,6 +13,7 @@ void soudddss::describe(engine::Fields& fields) {
     fields("musictoggleButton", musictoggleButton);
     fields("musicOnSprite", musicOnSprite);
     fields("musicOffSprite", musicOffSprite);
+    fields("musicStateText", musicStateText);
     fields.handler("UpdateIcon", [this] { UpdateIcon(); });
     fields.handler("PasueMusic", [this] { PasueMusic(); });
 }
@@ -31,6 +32,9 @@ void soudddss::UpdateIcon() {
         return;
     }
     icon->sprite = muted ? musicOffSprite : musicOnSprite;
+    if (engine::Text* caption = musicStateText.get()) {
+        caption->text = muted ? "Sound off" : "Sound on";
+    }
 }
 
 void soudddss::PasueMusic() {

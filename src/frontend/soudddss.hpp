@@ -21,6 +21,8 @@ class soudddss : public engine::Component {
     engine::Ref<engine::Button> musictoggleButton;
     engine::Sprite musicOnSprite;
     engine::Sprite musicOffSprite;
+    /// Optional: the switch's caption, "Sound on" or "Sound off".
+    engine::Ref<engine::Text> musicStateText;
 
     void UpdateIcon();
     void PasueMusic();

@@ -1,5 +1,7 @@
 #include "mission/game_controller.hpp"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 
@@ -52,6 +54,35 @@ std::string two_digit(std::int32_t value) {
 
 std::string clock_text(std::int32_t total_seconds) {
     return two_digit(total_seconds / 60) + ":" + two_digit(total_seconds % 60);
+}
+
+const Level_Data* GameController::level_quietly() const {
+    if (currentLevel >= 1 && static_cast<std::size_t>(currentLevel) <= Levels.size()) {
+        return &Levels[static_cast<std::size_t>(currentLevel - 1)];
+    }
+    return nullptr;
+}
+
+engine::SceneObject* GameController::current_finish_point() const {
+    const Level_Data* data = level_quietly();
+    // The instruction of the objective under way has been shown, which moved the count past it.
+    if (data == nullptr || FinishCount < 1 ||
+        static_cast<std::size_t>(FinishCount) > data->Objectives.size()) {
+        return nullptr;
+    }
+    engine::SceneObject* point =
+        data->Objectives[static_cast<std::size_t>(FinishCount - 1)].FinishPoint.get();
+    return point != nullptr && point->active_in_hierarchy() ? point : nullptr;
+}
+
+bool GameController::is_finish_point(const engine::SceneObject& object) const {
+    const Level_Data* data = level_quietly();
+    if (data == nullptr) {
+        return false;
+    }
+    return std::any_of(
+        data->Objectives.begin(), data->Objectives.end(),
+        [&](const Objectives_Info& step) { return step.FinishPoint.get() == &object; });
 }
 
 Level_Data* GameController::level() {

@@ -111,6 +111,11 @@ class GameController : public engine::Component, public core::LevelController {
 
     /// The kit player found at start-up, whose health slider the level drives.
     [[nodiscard]] kits::ShooterPlayer* player() const { return player_.get(); }
+    /// The finish point of the objective the player is on now, while it is shown; nullptr
+    /// between objectives, once they are all done and outside a level.
+    [[nodiscard]] engine::SceneObject* current_finish_point() const;
+    /// Whether `object` is a finish point of the level being played, shown or not.
+    [[nodiscard]] bool is_finish_point(const engine::SceneObject& object) const;
     /// Whether a check has already found the level won or lost.
     [[nodiscard]] bool level_decided() const { return verdict_ != Verdict::open; }
 
@@ -124,6 +129,8 @@ class GameController : public engine::Component, public core::LevelController {
 
     /// The current level's entry, or nullptr (reported once) when the list has none for it.
     [[nodiscard]] Level_Data* level();
+    /// The current level's entry, or nullptr, without a report.
+    [[nodiscard]] const Level_Data* level_quietly() const;
     [[nodiscard]] engine::SceneObject* health_slider_object() const;
     void show_health_slider(bool shown) const;
     void play_on_effects_source(const engine::SoundClip& clip) const;

@@ -36,7 +36,9 @@ engine::Sequence TypeWriter::TypeText() {
         }
         text->text.push_back(letter);
         co_await engine::wait::next_frame();
-        co_await engine::wait::scaled_seconds(letterPause);
+        // Real time: the briefing's panel stops the game's clock, and the orders are read
+        // while it is up.
+        co_await engine::wait::real_seconds(letterPause);
     }
     engine::Log::info("call");
 }

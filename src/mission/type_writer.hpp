@@ -16,7 +16,7 @@ class TypeWriter : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "TypeWriter";
 
-    /// Game seconds after each character.
+    /// Real seconds after each character.
     float letterPause = 1.0f;
     engine::SoundClip sound;
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/frame_pacer.hpp"
+#include "client/sdl_window.hpp"
 #include "fresh_engine.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/services.hpp"
@@ -29,18 +34,24 @@ class ScreenScript : public engine::Component {
     void describe(engine::Fields& fields) override {
         fields.handler(
             "Go", [](const std::string& scene) { engine::Engine::current().load_scene(scene); });
-        fields.handler("PauseGame", [this] { show_pause(true); });
+        fields.handler("PauseGame", [this] {
+            ++pauses;
+            show_pause(true);
+        });
         fields.handler("ResumeGame", [this] { show_pause(false); });
     }
 
+    /// Each pause asks for an ad in the game, so a second one is a fault a player pays for.
+    static inline int pauses = 0;
+
   private:
+    /// As in the game, the pause button stays where it is under the panel.
     void show_pause(bool shown) {
         for (SceneObject* child : object().children()) {
             if (child->name() == "PauseMenu") {
                 child->set_active(shown);
             }
         }
-        object().find_child("Pause")->set_active(!shown);
     }
 };
 
@@ -174,6 +185,7 @@ TEST_F(ClientTest, AClickBesideTheButtonsChangesNothing) {
 }
 
 TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
+    ScreenScript::pauses = 0;
     enter("GamePlay");
     ClientOptions options = offscreen();
     options.script = parse_input_script("2 key Escape tap\n4 key Escape tap\n");
@@ -185,6 +197,70 @@ TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
     window.frame();
     EXPECT_TRUE(engine().find("Canvas/PauseMenu") == nullptr) << "resumed from the panel";
     EXPECT_TRUE(engine().find("Canvas/Pause") != nullptr);
+    EXPECT_EQ(ScreenScript::pauses, 1) << "the second Esc resumed rather than paused again";
+}
+
+TEST_F(ClientTest, AWindowOnADisplayThatIsNotThereIsAClearErrorNotAnInvisibleGame) {
+    enter("MainMenu");
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display != nullptr ? display : "";
+    ::setenv("DISPLAY", ":4179", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ClientOptions options;
+    options.sound = false;
+    EXPECT_THROW(Client(engine(), std::move(options)), WindowUnavailable);
+    if (display != nullptr) {
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+}
+
+TEST(FramePacerTest, SleepsOutTheRestOfEachPeriodAndStartsAfreshAfterALateFrame) {
+    using namespace std::chrono_literals;
+    FramePacer::Clock::time_point now{};
+    std::vector<FramePacer::Clock::duration> sleeps;
+    FramePacer pacer(
+        50, [&] { return now; },
+        [&](FramePacer::Clock::duration wait) {
+            sleeps.push_back(wait);
+            now += wait;
+        });
+    pacer.wait_for_next_frame();  // the first frame sets the beat
+    now += 5ms;
+    pacer.wait_for_next_frame();
+    now += 19ms;
+    pacer.wait_for_next_frame();
+    now += 70ms;  // a slow frame: no sleep, and no burst of short frames after it
+    pacer.wait_for_next_frame();
+    now += 10ms;
+    pacer.wait_for_next_frame();
+    ASSERT_EQ(sleeps.size(), 3U);
+    EXPECT_EQ(sleeps[0], 15ms);
+    EXPECT_EQ(sleeps[1], 1ms);
+    EXPECT_EQ(sleeps[2], 10ms);
+}
+
+TEST_F(ClientTest, F12SavesNumberedScreenshotsOnlyTheOwnerCanRead) {
+    const testing::TempDir dir;
+    engine().application().data_path = dir.path();
+    enter("MainMenu");
+    ClientOptions options = offscreen(320, 180);
+    options.script = parse_input_script("1 key F12 tap\n2 key F12 tap\n");
+    options.frames = 3;
+    Client window(engine(), std::move(options));
+    window.run();
+    for (const char* name : {"sortie-1.png", "sortie-2.png"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = dir / "screenshots" / name;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(read_png(file).width, 320);
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    EXPECT_EQ(
+        std::filesystem::status(dir / "screenshots").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
 }
 
 TEST_F(ClientTest, ALockedCursorIsCapturedWhileTheGameRunsAndEscLetsItGo) {

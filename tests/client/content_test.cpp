@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -15,14 +16,18 @@
 #include "client/client.hpp"
 #include "client/world_view.hpp"
 #include "core/game_manager.hpp"
+#include "core/pref_keys.hpp"
 #include "fresh_engine.hpp"
 #include "game/content_dir.hpp"
 #include "game/game_components.hpp"
 #include "mission/game_play_manager.hpp"
+#include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_file.hpp"
+#include "platform/engine/services.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "services/ad_manager.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::client {
@@ -314,6 +319,308 @@ TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
     EXPECT_LT(enemies[0]->hit_points, before[0]);
     for (std::size_t i = 1; i < enemies.size(); ++i) {
         EXPECT_FLOAT_EQ(enemies[i]->hit_points, before[i]) << enemies[i]->object().path();
+    }
+}
+
+TEST_F(ContentTest, TheBriefingTypesWhileItsPanelHoldsTheClockAndLeavesWithIt) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] { return engine().clock().scale == 0.0f && pressable("Start"); }));
+    const auto orders = [&]() -> std::string {
+        const SceneObject* typed = engine().find("Canvas/Briefing/Orders");
+        return typed != nullptr ? typed->get_component<engine::Text>()->text : "(hidden)";
+    };
+    const std::size_t typed_then = orders().size();
+    for (int i = 0; i < 120; ++i) {
+        window_->frame();
+    }
+    EXPECT_GT(orders().size(), typed_then + 20) << "two seconds of reading with the clock stopped";
+    click(*pressable("Start"));
+    window_->frame();
+    EXPECT_EQ(orders(), "(hidden)") << "nothing of the briefing stays over the fight";
+    EXPECT_GT(engine().clock().scale, 0.0f);
+}
+
+TEST_F(ContentTest, TheShortageCoinsAreARewardedAdPaidOnceItRunsToItsEnd) {
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    window_->frame();
+    EXPECT_EQ(engine().find("Canvas/Reward"), nullptr) << "no ad button whose reward pays nothing";
+    auto& store = engine::preferences();
+    store.set_int(core::kCoins, 10);
+    ASSERT_TRUE(run_until([&] { return pressable("Carbine") != nullptr; }));
+    click(*pressable("Carbine"));
+    window_->frame();
+    click(*pressable("Buy"));
+    ASSERT_TRUE(run_until([&] { return pressable("Watch an ad: 100 coins") != nullptr; }, 10));
+    click(*pressable("Watch an ad: 100 coins"));
+    ASSERT_TRUE(run_until([] { return ads::Sdk::current().overlay().has_value(); }, 600));
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 10) << "nothing before the ad has run";
+    ads::Sdk::current().dismiss_overlay(true);
+    ASSERT_TRUE(run_until([&] { return store.get_int(core::kCoins, 0) != 10; }, 120));
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 110);
+    for (int i = 0; i < 120; ++i) {
+        window_->frame();
+    }
+    EXPECT_EQ(store.get_int(core::kCoins, 0), 110) << "paid once";
+}
+
+TEST_F(ContentTest, TheShopMarksOwnedAndEquippedGunsAndShowsEachGunsOwnStats) {
+    auto& store = engine::preferences();
+    store.set_int(core::GunKey(2), 1);
+    store.set_int(core::kSelectedGun, 2);
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    window_->frame();
+    EXPECT_NE(pressable("Pistol (owned)"), nullptr);
+    EXPECT_NE(pressable("Shotgun (equipped)"), nullptr);
+    EXPECT_NE(pressable("Carbine"), nullptr);
+    const auto stats = [&] {
+        return engine().find("Canvas/GunStats")->get_component<engine::Text>()->text;
+    };
+    click(*pressable("Carbine"));
+    window_->frame();
+    const std::string carbine = stats();
+    click(*pressable("Shotgun (equipped)"));
+    window_->frame();
+    EXPECT_THAT(carbine, ::testing::HasSubstr("Damage 18"));
+    EXPECT_THAT(carbine, ::testing::HasSubstr("Not yet yours"));
+    EXPECT_THAT(stats(), ::testing::HasSubstr("Damage 22"));
+    EXPECT_THAT(stats(), ::testing::HasSubstr("Yours"));
+}
+
+TEST_F(ContentTest, HelpShowsTheControlsPrivacyThePolicyAndConsentAndSoundItsState) {
+    ASSERT_TRUE(reach("MainMenu"));
+    window_->frame();
+    const auto text_of = [&](const std::string& path) {
+        const SceneObject* object = engine().find(path);
+        return object != nullptr ? object->get_component<engine::Text>()->text : "(hidden)";
+    };
+    click(*pressable("Help"));
+    window_->frame();
+    EXPECT_THAT(text_of("Canvas/HelpScreen/Text"), ::testing::HasSubstr("Esc"));
+    EXPECT_THAT(text_of("Canvas/HelpScreen/Text"), ::testing::HasSubstr("Space"));
+    click(*pressable("Back"));
+    window_->frame();
+
+    click(*pressable("Privacy"));
+    window_->frame();
+    EXPECT_THAT(text_of("Canvas/PrivacyPannel/Text"), ::testing::HasSubstr("advertising"));
+    const auto says = [](bool allowed) {
+        return std::string("Personalised ads: ") + (allowed ? "allowed" : "not allowed");
+    };
+    const bool given = services::AdManager::IsGDPRConsentGiven();
+    EXPECT_EQ(text_of("Canvas/PrivacyPannel/Consent"), says(given));
+    for (const bool now : {!given, given}) {
+        click(*pressable("Change"));
+        window_->frame();
+        EXPECT_EQ(services::AdManager::IsGDPRConsentGiven(), now);
+        EXPECT_EQ(text_of("Canvas/PrivacyPannel/Consent"), says(now));
+    }
+    click(*pressable("Close"));
+    window_->frame();
+
+    EXPECT_EQ(text_of("Canvas/Menu/SoundCaption"), "Sound on");
+    const Button* sound = engine().find("Canvas/Menu/Sound")->get_component<Button>();
+    click(*sound);
+    window_->frame();
+    EXPECT_EQ(text_of("Canvas/Menu/SoundCaption"), "Sound off");
+}
+
+TEST_F(ContentTest, TheLoadingCoverShowsNothingOfTheLevelBehindIt) {
+    ASSERT_TRUE(reach("MainMenu"));
+    core::GameManager::Instance().CurrentLevel = 2;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] {
+        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
+            click(*start);
+        }
+        return engine().find("Canvas/HUD/Minimap") != nullptr &&
+               engine().find("Canvas/Briefing") == nullptr;
+    }));
+    const Rect map =
+        engine().find("Canvas/HUD/Minimap")->get_component<RectTransform>()->canvas_rect();
+    engine().find("Canvas")->find_child("LoadingScreen")->set_active(true);
+    window_->frame();
+    const Picture picture = window_->capture();
+    // The cover is one flat picture where the map was: no markers, no pointer, no labels.
+    EXPECT_EQ(colours_in(picture, map), 1U);
+    EXPECT_EQ(colours_in(picture, {600, 200, 80, 80}), 1U);
+}
+
+/// WCAG's contrast ratio of two 8-bit colours packed as in Picture::pixel.
+double contrast_of(std::uint32_t a, std::uint32_t b) {
+    const auto luminance = [](std::uint32_t rgba) {
+        const auto linear = [](std::uint32_t channel) {
+            const double value = static_cast<double>(channel & 0xFFU) / 255.0;
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgba >> 24U) + 0.7152 * linear(rgba >> 16U) +
+               0.0722 * linear(rgba >> 8U);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ContentTest, EveryTextReadsAgainstWhatItIsDrawnOn) {
+    // Each screen a player reads, the fight's HUD included: in every text's box the commonest
+    // colour is what it sits on, and the glyphs' cores stand out from it by 4.5:1 or more.
+    ASSERT_TRUE(reach("MainMenu"));
+    const auto check_texts = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        window_->frame();
+        const Picture picture = window_->capture();
+        {
+            for (const engine::Text* text : engine().find_objects_of_type<engine::Text>()) {
+                const auto* layout = text->object().get_component<RectTransform>();
+                if (text->text.empty() || layout == nullptr || !text->is_active_and_enabled()) {
+                    continue;
+                }
+                SCOPED_TRACE(text->object().path() + " \"" + text->text + "\"");
+                const Rect box = layout->canvas_rect();
+                std::map<std::uint32_t, int> counts;
+                for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.height);
+                     ++y) {
+                    for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.width);
+                         ++x) {
+                        ++counts[picture.pixel(x, y)];
+                    }
+                }
+                if (counts.empty()) {
+                    continue;
+                }
+                const auto ground = std::max_element(counts.begin(), counts.end(),
+                                                     [](const auto& a, const auto& b) {
+                                                         return a.second < b.second;
+                                                     })
+                                        ->first;
+                double best = 1.0;
+                for (const auto& [colour, count] : counts) {
+                    best = std::max(best, contrast_of(colour, ground));
+                }
+                EXPECT_GE(best, 4.5);
+            }
+        }
+    };
+    check_texts("main menu");
+    core::GameManager::Instance().CurrentLevel = 3;
+    engine().load_scene("GamePlay");
+    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(run_until([&] {
+        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
+            click(*start);
+        }
+        return engine().find("Canvas/Briefing") == nullptr;
+    }));
+    check_texts("the fight");
+    engine().load_scene("PlayerSelection");
+    ASSERT_TRUE(reach("PlayerSelection"));
+    check_texts("the shop");
+    engine().load_scene("LevelSelection");
+    ASSERT_TRUE(reach("LevelSelection"));
+    check_texts("the missions, most of them locked");
+}
+
+TEST_F(ContentTest, LockedMissionsShowALockAndTheOpenOneNone) {
+    ASSERT_TRUE(reach("MainMenu"));
+    engine().load_scene("LevelSelection");
+    ASSERT_TRUE(reach("LevelSelection"));
+    window_->frame();
+    const Picture picture = window_->capture();
+    const auto gold_in = [&](const std::string& level) {
+        const Rect box =
+            engine().find("Canvas/Page1/" + level)->get_component<RectTransform>()->canvas_rect();
+        int gold = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.height); ++y) {
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.width); ++x) {
+                const std::uint32_t p = picture.pixel(x, y);
+                gold += (p >> 24U) > 180 && ((p >> 16U) & 0xFFU) > 140 && ((p >> 8U) & 0xFFU) < 110;
+            }
+        }
+        return gold;
+    };
+    EXPECT_EQ(gold_in("Level1"), 0);
+    EXPECT_EQ(engine().find("Canvas/Page1/Level1/Lock"), nullptr);
+    for (const char* locked : {"Level2", "Level7", "Level10"}) {
+        SCOPED_TRACE(locked);
+        EXPECT_NE(engine().find(std::string("Canvas/Page1/") + locked + "/Lock"), nullptr);
+        EXPECT_GT(gold_in(locked), 200);
+    }
+}
+
+TEST_F(ContentTest, NoPanelsTextOrButtonOverlapsOneOfItsButtons) {
+    // Every screen of every scene, hidden panels included: the buttons of one panel and the texts
+    // beside them never share a pixel, so nothing is pressed by mistake or read half covered.
+    for (const std::string scene : {"MainMenu", "modeSelection", "LevelSelection",
+                                    "PlayerSelection", "GamePlay", "CutScenZombie"}) {
+        SCOPED_TRACE(scene);
+        engine().load_scene(scene);
+        ASSERT_TRUE(reach(scene));
+        std::vector<const SceneObject*> parents;
+        engine().for_each_object(true, [&](SceneObject& object) {
+            parents.push_back(&object);
+            return true;
+        });
+        for (const SceneObject* parent : parents) {
+            struct Placed {
+                const SceneObject* object;
+                Rect area;
+                std::size_t order;
+            };
+            std::vector<Placed> buttons;
+            std::vector<Placed> texts;
+            std::vector<Placed> pictures;
+            std::size_t order = 0;
+            for (const SceneObject* child : parent->children()) {
+                ++order;
+                const auto* layout = child->get_component<RectTransform>();
+                if (layout == nullptr) {
+                    continue;
+                }
+                const Placed placed{child, layout->canvas_rect(), order};
+                if (child->get_component<Button>() != nullptr) {
+                    buttons.push_back(placed);
+                } else if (child->get_component<engine::Text>() != nullptr) {
+                    texts.push_back(placed);
+                } else if (child->get_component<engine::Image>() != nullptr) {
+                    pictures.push_back(placed);
+                }
+            }
+            const auto overlap = [](const Rect& a, const Rect& b) {
+                return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                       b.y < a.y + a.height;
+            };
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const Placed& button = buttons[i];
+                for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                    // Two states of one switch share their place and are never shown together.
+                    if (button.object->active_self() && buttons[j].object->active_self()) {
+                        EXPECT_FALSE(overlap(button.area, buttons[j].area))
+                            << button.object->path() << " and " << buttons[j].object->path();
+                    }
+                }
+                for (const Placed& text : texts) {
+                    EXPECT_FALSE(overlap(button.area, text.area))
+                        << button.object->path() << " and " << text.object->path();
+                }
+                // A picture drawn after a button would cover it; a whole-screen one is a cover
+                // or a modal panel, shown on purpose over everything.
+                for (const Placed& picture : pictures) {
+                    if (picture.area.width >= engine::kReferenceCanvasSize.x &&
+                        picture.area.height >= engine::kReferenceCanvasSize.y) {
+                        continue;
+                    }
+                    EXPECT_FALSE(picture.order > button.order && overlap(button.area, picture.area))
+                        << picture.object->path() << " covers " << button.object->path();
+                }
+            }
+        }
     }
 }
 

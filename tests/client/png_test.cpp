@@ -25,6 +25,10 @@ TEST(PngTest, WritesPixelsThatReadBackExactly) {
     EXPECT_EQ(back.rgba, picture.rgba);
     EXPECT_EQ(back.pixel(2, 1), 0xC807FAC8U);
     EXPECT_EQ(back.pixel(3, 0), 0U);
+    const auto mode = std::filesystem::status(dir.path() / "p.png").permissions();
+    EXPECT_EQ(mode & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "owner-only, as every file the game makes";
 }
 
 TEST(PngTest, RefusesWhatItCannotWriteOrRead) {

@@ -125,15 +125,13 @@ TEST_F(BriefingTest, TypesOneLetterAtATimeInGameTimeAndKeepsTheTrailingSpace) {
     EXPECT_EQ(count_call_lines(), 1);
 }
 
-TEST_F(BriefingTest, TimeScaleSetsThePace) {
+TEST_F(BriefingTest, TypesInRealTimeWhileThePanelHoldsTheGamesClock) {
     engine::Text& text = typewriter(9, 0.05f);
     engine().step();
     engine::Time::set_scale(0.0f);
-    engine().run_for(5.0);
-    EXPECT_EQ(text.text, "O");
-    engine::Time::set_scale(1.0f);
-    // 70 letters: 3.5 s of pauses plus one frame each.
+    // 70 letters: 3.5 s of pauses plus one frame each, the same with the clock stopped.
     engine().run_for(3.5 + 70.0 / 60.0 - 0.2);
+    EXPECT_GT(text.text.size(), 50U);
     EXPECT_LT(text.text.size(), 70U);
     engine().run_for(0.4);
     EXPECT_EQ(text.text, briefing_for(9));

@@ -64,7 +64,17 @@ bool LinkOpener::open(const std::string& link) {
     if (!launch_enabled_) {
         return true;
     }
-    return launch(link);
+    if (starts_with_scheme(link, "market://")) {
+        // Store links are for a phone's store app; a desktop has none to hand them to.
+        engine::Log::warning("Link not opened: no store app is present here to open \"" +
+                             printable(link) + "\"");
+        return false;
+    }
+    if (!launch(link)) {
+        return false;
+    }
+    engine::Log::info("Link opened with " + program_ + ": " + printable(link));
+    return true;
 }
 
 }  // namespace sortie::device

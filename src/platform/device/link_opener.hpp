@@ -17,7 +17,9 @@ class LinkOpener {
     /// market://, https:// and http:// links; the scheme in any case.
     [[nodiscard]] static bool is_allowed(std::string_view link);
 
-    /// True when the link was handed on (or would have been, with launching off).
+    /// True when the link was handed on (or would have been, with launching off). With launching
+    /// on, every link gets a log line, opened or not; a store (market://) link is not handed to
+    /// a desktop's opener, which has no store app to give it to.
     bool open(const std::string& link);
 
     void set_launch_enabled(bool enabled) { launch_enabled_ = enabled; }

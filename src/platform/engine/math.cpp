@@ -73,4 +73,14 @@ Vec3 Quat::operator*(Vec3 v) const {
     return {r.x, r.y, r.z};
 }
 
+std::optional<float> yaw_toward(Vec3 from, Vec3 to, float least_distance) {
+    const float dx = to.x - from.x;
+    const float dz = to.z - from.z;
+    const float squared = dx * dx + dz * dz;
+    if (!std::isfinite(squared) || squared <= 0.0f || squared < least_distance * least_distance) {
+        return std::nullopt;
+    }
+    return std::atan2(dx, dz) * kRadToDeg;
+}
+
 }  // namespace sortie::engine

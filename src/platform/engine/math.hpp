@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace sortie::engine {
 
@@ -78,5 +79,9 @@ struct Rect {
 
     friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+/// The heading on the ground plane (x, z) that looks from `from` toward `to`, in degrees clockwise
+/// from +z; none when the two stand closer than `least_distance` apart.
+[[nodiscard]] std::optional<float> yaw_toward(Vec3 from, Vec3 to, float least_distance = 0.0f);
 
 }  // namespace sortie::engine

@@ -211,7 +211,19 @@ TEST_F(DeviceTest, AMissingOpenerIsAnErrorLineNotACrash) {
     opener.set_opener_program((data_ / "no-such-opener").string());
     opener.set_launch_enabled(true);
     EXPECT_FALSE(opener.open("https://example.com"));
-    EXPECT_THAT(log_lines().back(), HasSubstr("Could not start"));
+    EXPECT_THAT(log_lines().back(), HasSubstr("could not start"));
+}
+
+TEST_F(DeviceTest, ADesktopSaysWhatBecameOfEachLinkAndHasNoStoreApp) {
+    LinkOpener& opener = LinkOpener::current();
+    opener.set_opener_program("true");
+    opener.set_launch_enabled(true);
+    EXPECT_TRUE(opener.open("https://sortie.example/privacy"));
+    EXPECT_EQ(log_lines().back(), "[info] Link opened with true: https://sortie.example/privacy");
+    EXPECT_FALSE(opener.open("market://details?id=sortie"));
+    EXPECT_EQ(log_lines().back(),
+              "[warning] Link not opened: no store app is present here to open "
+              "\"market://details?id=sortie\"");
 }
 
 // The bridge.

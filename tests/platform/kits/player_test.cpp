@@ -11,6 +11,7 @@
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/mouse_look.hpp"
 #include "platform/kits/shooter/player.hpp"
+#include "platform/kits/shooter/player_controls.hpp"
 #include "platform/kits/shooter/weapons.hpp"
 
 namespace sortie::kits {
@@ -214,6 +215,55 @@ TEST_F(WeaponTest, DeadPlayerLetsGoOfTheTrigger) {
     list_->object().get_component<ShooterPlayer>()->ApplyDamage(500.0f);
     engine().run_for(2.0);
     EXPECT_EQ(list_->current_weapon()->shots_fired(), 1);
+}
+
+TEST_F(WeaponTest, ADeadPlayersTriggerFiresNothingWhoeverPullsIt) {
+    auto* player = list_->object().get_component<ShooterPlayer>();
+    player->ApplyDamage(500.0f);
+    list_->PullTrigger();
+    EXPECT_FALSE(list_->trigger_held);
+    EXPECT_FALSE(PlayerControls::pull_trigger(*player));
+    engine().run_for(1.0);
+    EXPECT_EQ(list_->current_weapon()->shots_fired(), 0);
+    EXPECT_FLOAT_EQ(enemy_->hit_points, 100.0f);
+}
+
+TEST_F(WeaponTest, AnEnemyKnowsTheHealthItCameWithAsItIsWornDown) {
+    EXPECT_FLOAT_EQ(enemy_->full_hit_points(), 100.0f);
+    list_->PullTrigger();
+    engine().run_for(0.55);
+    list_->PullTrigger();
+    EXPECT_FLOAT_EQ(enemy_->hit_points, 80.0f);
+    EXPECT_FLOAT_EQ(enemy_->full_hit_points(), 100.0f);
+}
+
+TEST_F(WeaponTest, TheControlsTurnThePlayerToFaceAPointAndWalkByTheMap) {
+    auto* player = list_->object().get_component<ShooterPlayer>();
+    auto& look = list_->object().add_component<MouseLook>();
+    struct Case {
+        engine::Vec3 point;
+        float yaw;
+    };
+    for (const Case& c : {Case{{0, 0, 10}, 0.0f}, Case{{5, 0, 0}, 90.0f}, Case{{0, 0, -3}, 180.0f},
+                          Case{{-2, 0, 0}, -90.0f}}) {
+        SCOPED_TRACE(c.yaw);
+        EXPECT_TRUE(PlayerControls::face(*player, c.point, 0.0f, true));
+        EXPECT_NEAR(look.horizontal_angle, c.yaw, 1e-3f);
+        const engine::Vec3 forward = player->transform().forward();
+        EXPECT_NEAR(forward.x, c.point.x == 0.0f ? 0.0f : (c.point.x > 0 ? 1.0f : -1.0f), 1e-3f);
+    }
+    EXPECT_FALSE(PlayerControls::face(*player, player->transform().position()));
+    EXPECT_FALSE(engine::yaw_toward({1, 0, 1}, {1, 5, 1}).has_value())
+        << "straight up has no heading";
+
+    // Facing east, walking north on the map is a step to the player's left.
+    PlayerControls::face(*player, {5, 0, 0});
+    PlayerControls::walk_on_ground(*player, {0.0f, 2.0f});
+    EXPECT_NEAR(player->move_input.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(player->move_input.y, 0.0f, 1e-3f);
+    player->ApplyDamage(500.0f);
+    PlayerControls::walk_on_ground(*player, {1.0f, 0.0f});
+    EXPECT_EQ(player->move_input, (engine::Vec2{}));
 }
 
 TEST(CameraControlTest, SwitchesBetweenFirstAndThirdPerson) {

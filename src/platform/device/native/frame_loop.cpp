@@ -2,8 +2,10 @@
 
 namespace sortie::device {
 
-void run_frame_loop(std::function<bool()> frame, std::function<void()> finished) {
+void run_frame_loop(std::function<bool()> frame, std::function<void()> pace,
+                    std::function<void()> finished) {
     while (frame()) {
+        pace();
     }
     finished();
 }

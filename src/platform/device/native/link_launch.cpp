@@ -21,8 +21,8 @@ bool LinkOpener::launch(const std::string& link) const {
     const int failed =
         posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (failed != 0) {
-        engine::Log::error("Could not start " + program_ + " to open " + link + ": " +
-                           std::strerror(failed));
+        engine::Log::error("Link not opened: could not start " + program_ + " to open " + link +
+                           ": " + std::strerror(failed));
         return false;
     }
     // The opener may outlive the wait of a frame; reap it off the main thread.

@@ -75,7 +75,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sortie_frame_times() {
     publish_frame_times(ordered.data(), static_cast<int>(ordered.size()));
 }
 
-void run_frame_loop(std::function<bool()> frame, std::function<void()> finished) {
+void run_frame_loop(std::function<bool()> frame, std::function<void()> /*pace*/,
+                    std::function<void()> finished) {
     loop() = Loop{std::move(frame), std::move(finished)};
     // 0: the browser's own frame rate (requestAnimationFrame); true: never return to the caller.
     emscripten_set_main_loop(one_frame, 0, true);

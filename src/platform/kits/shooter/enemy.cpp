@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -30,6 +31,7 @@ void ShooterEnemy::ApplyDamage(const Hit& hit, engine::ObjectRef /*hit_body*/,
     if (hit_points <= 0.0f) {
         return;
     }
+    note_full_hit_points();
     if (auto* ai = object().get_component<EnemyAI>()) {
         ai->OnHurt(hit);
     }
@@ -87,6 +89,16 @@ void ShooterEnemy::die(const Hit& hit) {
     }
 }
 
+void ShooterEnemy::note_full_hit_points() {
+    if (!dead_ && std::isfinite(hit_points)) {
+        full_hit_points_ = std::max(full_hit_points_, hit_points);
+    }
+}
+
+float ShooterEnemy::full_hit_points() const {
+    return full_hit_points_ > 0.0f ? full_hit_points_ : std::max(hit_points, 0.0f);
+}
+
 void ShooterEnemy::describe(engine::Fields& fields) {
     fields("hit_points", hit_points);
     fields("body_radius", body_radius);
@@ -98,6 +110,7 @@ void ShooterEnemy::describe(engine::Fields& fields) {
 }
 
 void ShooterEnemy::on_enable() {
+    note_full_hit_points();
     if (body_radius > 0.0f && !dead_) {
         HitTargets::join(*this);
     }
@@ -225,9 +238,9 @@ void EnemyAI::on_update() {
         }
         notice();
     }
-    if (distance > 0.0f) {
-        const float yaw = std::atan2(to_player.x, to_player.z) * 180.0f / 3.14159265f;
-        me.set_rotation(engine::Quat::from_euler({0.0f, yaw, 0.0f}));
+    if (const std::optional<float> yaw =
+            engine::yaw_toward(me.position(), target->transform().position())) {
+        me.set_rotation(engine::Quat::from_euler({0.0f, *yaw, 0.0f}));
     }
     // The walk stops exactly at attack range, give or take rounding; within this of it counts
     // as in reach, or the enemy would creep by hair's breadths and never strike.
@@ -238,7 +251,7 @@ void EnemyAI::on_update() {
         return;
     }
     if (attack_cooldown_ <= 0.0f) {
-        target->ApplyDamage(attack_damage);
+        target->ApplyDamage(attack_damage, me.position());
         attack_cooldown_ = attack_interval;
     }
 }

@@ -37,6 +37,9 @@ class ShooterEnemy : public engine::Component {
     /// 0 hit points, the enemy dies.
     void ApplyDamage(const Hit& hit, engine::ObjectRef hit_body = {}, float hit_force = 0.0f);
     [[nodiscard]] bool dead() const { return dead_; }
+    /// The hit points the enemy came into the fight with (the most it has had while alive and
+    /// enabled), for its health bar.
+    [[nodiscard]] float full_hit_points() const;
     /// The last hit taken, as the kit keeps it for the fall of the body.
     [[nodiscard]] const Hit& last_hit() const { return last_hit_; }
     [[nodiscard]] double last_hit_time() const { return last_hit_time_; }
@@ -58,9 +61,11 @@ class ShooterEnemy : public engine::Component {
     friend class HitTargets;
 
     void die(const Hit& hit);
+    void note_full_hit_points();
     [[nodiscard]] bool sneak_attack(const Hit& hit) const;
 
     bool dead_ = false;
+    float full_hit_points_ = 0.0f;
     Hit last_hit_;
     double last_hit_time_ = 0.0;
     std::size_t target_slot_ = std::numeric_limits<std::size_t>::max();
@@ -86,6 +91,8 @@ class ShooterBodyPart : public engine::Component {
     /// The enemy behind the link, or nullptr when the link or its enemy is missing.
     [[nodiscard]] ShooterEnemy* linked_enemy() const;
     [[nodiscard]] bool headshot_done() const { return headshot_done_; }
+    /// A part with a headshot sound is a head.
+    [[nodiscard]] bool is_head() const { return static_cast<bool>(headshot_sound); }
 
     void describe(engine::Fields& fields) override;
 

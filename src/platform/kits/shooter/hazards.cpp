@@ -127,7 +127,7 @@ void DamageZone::on_update() {
     }
     if (ShooterPlayer* player = player_.get();
         player != nullptr && flat_distance(player->transform().position(), here) <= radius) {
-        player->ApplyDamage(damage);
+        player->ApplyDamage(damage, here);
     }
 }
 

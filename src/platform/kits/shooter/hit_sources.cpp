@@ -1,5 +1,6 @@
 #include "platform/kits/shooter/hit_sources.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -60,8 +61,12 @@ struct Target {
 
 }  // namespace
 
-bool fire_ray(engine::Vec3 origin, engine::Vec3 direction, float range, const Hit& hit) {
+bool fire_ray(engine::Vec3 origin, engine::Vec3 direction, float range, const Hit& hit,
+              RayEnd* end) {
     const engine::Vec3 unit = unit_or_zero(flat(direction));
+    if (end != nullptr) {
+        *end = {std::isfinite(range) ? std::max(range, 0.0f) : 0.0f, {}};
+    }
     if (unit == engine::Vec3::zero() || !(range > 0.0f)) {
         return false;
     }
@@ -95,6 +100,14 @@ bool fire_ray(engine::Vec3 origin, engine::Vec3 direction, float range, const Hi
     }
     if (!found) {
         return false;
+    }
+    if (end != nullptr) {
+        end->distance = best;
+        if (nearest.part != nullptr) {
+            end->struck = nearest.part->object();
+        } else {
+            end->struck = nearest.body->object();
+        }
     }
     Hit delivered = hit;
     delivered.direction = unit;
@@ -171,7 +184,7 @@ int explode(engine::Vec3 center, float radius, const Hit& hit, bool hurts_player
     if (hurts_player) {
         if (auto* player = engine::Engine::current().find_object_of_type<ShooterPlayer>();
             player != nullptr && flat_distance(player->transform().position(), center) <= radius) {
-            player->ApplyDamage(hit.damage);
+            player->ApplyDamage(hit.damage, center);
         }
     }
     return count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_object.hpp"
@@ -10,9 +11,13 @@
 
 namespace sortie::kits {
 
-void ShooterPlayer::ApplyDamage(float damage) {
+void ShooterPlayer::ApplyDamage(float damage, std::optional<engine::Vec3> from) {
     if (dead_ || !(damage > 0.0f)) {
         return;
+    }
+    last_hurt_time_ = engine::Time::now();
+    if (from) {
+        last_hurt_from_ = from;
     }
     hit_points -= damage;
     if (hit_points <= 0.0f) {
@@ -49,6 +54,7 @@ void ShooterPlayer::describe(engine::Fields& fields) {
     fields("hit_points", hit_points);
     fields("max_hit_points", max_hit_points);
     fields("health_slider", health_slider);
+    fields("health_label", health_label);
     fields("fade_overlay", fade_overlay);
     fields("fade_seconds", fade_seconds);
     fields("slow_motion_scale", slow_motion_scale);
@@ -66,6 +72,16 @@ void ShooterPlayer::on_start() {
 void ShooterPlayer::on_update() {
     if (engine::Slider* slider = health_slider.get()) {
         slider->set_value(hit_points);
+    }
+    if (engine::Text* label = health_label.get()) {
+        const auto whole = [](float value) {
+            return std::to_string(
+                static_cast<long>(std::ceil(std::isfinite(value) ? std::max(value, 0.0f) : 0.0f)));
+        };
+        std::string text = "Health " + whole(hit_points) + " / " + whole(max_hit_points);
+        if (label->text != text) {
+            label->text = std::move(text);
+        }
     }
     report_frame();
     if (dead_) {

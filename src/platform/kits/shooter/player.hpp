@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/engine/component.hpp"
@@ -19,6 +20,8 @@ class ShooterPlayer : public engine::Component {
     float hit_points = 100.0f;
     float max_hit_points = 100.0f;
     engine::Ref<engine::Slider> health_slider;
+    /// Optional: the bar's label, "Health 120 / 150".
+    engine::Ref<engine::Text> health_label;
     /// The full-screen image the level start fades out.
     engine::Ref<engine::Image> fade_overlay;
     /// Real seconds the fade takes.
@@ -30,11 +33,15 @@ class ShooterPlayer : public engine::Component {
     /// Walking input on the player's own axes: x to the right, y forward; each within -1..1.
     engine::Vec2 move_input;
 
-    /// Hurts the player; the hit that takes the hit points to 0 or less kills it.
-    void ApplyDamage(float damage);
+    /// Hurts the player; the hit that takes the hit points to 0 or less kills it. `from` is where
+    /// the blow came from, when the source has a place.
+    void ApplyDamage(float damage, std::optional<engine::Vec3> from = std::nullopt);
     /// Heals up to the maximum. A dead player stays dead.
     void Heal(float amount);
     [[nodiscard]] bool dead() const { return dead_; }
+    /// Where the last blow with a place came from, and when (game seconds); none before one.
+    [[nodiscard]] std::optional<engine::Vec3> last_hurt_from() const { return last_hurt_from_; }
+    [[nodiscard]] double last_hurt_time() const { return last_hurt_time_; }
     /// Bullet time for `seconds` of real time, run as a sequence on the player. The scale it
     /// interrupted comes back afterwards, unless something else has changed it meanwhile (a pause).
     void StartSlowMotion(float seconds);
@@ -61,6 +68,8 @@ class ShooterPlayer : public engine::Component {
     engine::Sequence slow_motion(float seconds);
 
     bool dead_ = false;
+    std::optional<engine::Vec3> last_hurt_from_;
+    double last_hurt_time_ = -1.0;
     bool slow_motion_active_ = false;
     float interrupted_scale_ = 1.0f;
     float slowed_scale_ = 1.0f;

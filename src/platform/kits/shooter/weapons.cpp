@@ -35,7 +35,14 @@ bool WeaponBehavior::Fire(const engine::SceneObject& holder) {
     hit.attacker_position = from.position();
     hit.attacker = holder;
     hit.from_player = holder.get_component<ShooterPlayer>() != nullptr;
-    return fire_ray(from.position(), from.forward(), range, hit);
+    RayEnd end;
+    const bool struck = fire_ray(from.position(), from.forward(), range, hit, &end);
+    const engine::Vec3 forward = from.forward();
+    const engine::Vec3 flat_forward{forward.x, 0.0f, forward.z};
+    const float length = flat_forward.length();
+    const engine::Vec3 unit = length > 0.0f ? flat_forward * (1.0f / length) : engine::Vec3{};
+    last_shot_ = {from.position(), from.position() + unit * end.distance, end.struck};
+    return struck;
 }
 
 void WeaponBehavior::describe(engine::Fields& fields) {
@@ -72,7 +79,17 @@ bool WeaponList::selectWeapon(std::int32_t index, bool offhand) {
     return true;
 }
 
+bool WeaponList::holder_can_fire() const {
+    const auto* player = object().get_component<ShooterPlayer>();
+    return player == nullptr || !player->dead();
+}
+
 void WeaponList::PullTrigger() {
+    // A dead soldier's finger stays off the trigger, whoever presses the button.
+    if (!holder_can_fire()) {
+        trigger_held = false;
+        return;
+    }
     trigger_held = true;
     if (WeaponBehavior* weapon = current_weapon()) {
         weapon->Fire(object());
@@ -95,6 +112,10 @@ void WeaponList::on_start() {
 
 void WeaponList::on_update() {
     if (!trigger_held) {
+        return;
+    }
+    if (!holder_can_fire()) {
+        trigger_held = false;
         return;
     }
     if (!WeaponBehavior::automatic_fire) {

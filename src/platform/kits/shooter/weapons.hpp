@@ -5,9 +5,18 @@
 #include <vector>
 
 #include "platform/engine/component.hpp"
+#include "platform/engine/math.hpp"
 #include "platform/engine/ref.hpp"
 
 namespace sortie::kits {
+
+/// The last shot a gun fired, as the window shows it: from the muzzle to where it ended.
+struct ShotRecord {
+    engine::Vec3 from;
+    engine::Vec3 to;
+    /// The body part (or bare enemy) it struck; unset for a miss.
+    engine::ObjectRef struck;
+};
 
 /// One gun of the kit. It shoots along its holder's facing through the aimed-shot hit source.
 class WeaponBehavior : public engine::Component {
@@ -30,12 +39,14 @@ class WeaponBehavior : public engine::Component {
     bool Fire(const engine::SceneObject& holder);
     [[nodiscard]] bool ready() const;
     [[nodiscard]] std::int32_t shots_fired() const { return shots_fired_; }
+    [[nodiscard]] const ShotRecord& last_shot() const { return last_shot_; }
 
     void describe(engine::Fields& fields) override;
 
   private:
     double next_shot_at_ = 0.0;
     std::int32_t shots_fired_ = 0;
+    ShotRecord last_shot_;
 };
 
 /// The player's weapon list: weapon objects in order, the one to start with, and selection by
@@ -58,8 +69,10 @@ class WeaponList : public engine::Component {
     [[nodiscard]] WeaponBehavior* weapon_at(std::int32_t index) const;
     [[nodiscard]] WeaponBehavior* current_weapon() const { return weapon_at(current_); }
 
-    /// One press of the fire button.
+    /// One press of the fire button. Refused while the player holding the list is dead.
     void PullTrigger();
+    /// False while the player holding the list is dead.
+    [[nodiscard]] bool holder_can_fire() const;
     void ReleaseTrigger() { trigger_held = false; }
 
     void describe(engine::Fields& fields) override;
