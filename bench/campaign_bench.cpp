@@ -39,8 +39,8 @@ void BM_CampaignLevels1To19(benchmark::State& state) {
         plan.seed = 7;
         sortie::app::AutoplayBot bot(plan);
         const auto start = std::chrono::steady_clock::now();
-        sortie::game::HeadlessGame game(
-            {dir.path() / "data", sortie::game::default_scene_dir(), plan.seed, &log});
+        sortie::game::HeadlessGame game({dir.path() / "data", sortie::game::default_scene_dir(),
+                                         plan.seed, sortie::game::LogOutput{&log}});
         game.boot("SplashScreen");
         while (!bot.finished()) {
             game.step();
@@ -99,8 +99,8 @@ void BM_LevelFrameInFight(benchmark::State& state) {
     plan.last_level = level;
     plan.seed = 7;
     sortie::app::AutoplayBot bot(plan);
-    sortie::game::HeadlessGame game(
-        {dir.path() / "data", sortie::game::default_scene_dir(), plan.seed, nullptr});
+    sortie::game::HeadlessGame game({dir.path() / "data", sortie::game::default_scene_dir(),
+                                     plan.seed, sortie::game::LogOutput{}});
     engine::Engine& world = game.engine();
     game.boot("SplashScreen");
     const auto in_fight = [&] {
