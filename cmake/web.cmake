@@ -16,7 +16,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # The ads SDK runs its own thread, so every object is built for shared memory; the game throws.
 add_compile_options(-pthread -fexceptions)
-# The toolchain's compiler finds the coroutine types through the technical specification's names
+# The toolchain's compiler finds the coroutine types only under their experimental names
 # (src/platform/web/compat/coroutine) and says so at every coroutine.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-pthread -fexceptions)
