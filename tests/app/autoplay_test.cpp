@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/command.hpp"
+#include "command_run.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -19,28 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun sortie(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandRun run;
-    run.status = run_command(std::move(args), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sortie::testing::read_text;
 
 /// The run's log lines and summary with what differs between two data directories taken out.
 std::string transcript(const CommandRun& run, const std::string& data_dir) {
@@ -65,7 +46,7 @@ class AutoplayTest : public ::testing::Test {
         return (temp_ / name).string();
     }
     [[nodiscard]] nlohmann::json state(const std::string& dir) const {
-        const CommandRun run = sortie({"state", "--json", "--data-dir", dir});
+        const CommandRun run = run_sortie({"state", "--json", "--data-dir", dir});
         EXPECT_EQ(run.status, 0) << run.err;
         return nlohmann::json::parse(run.out);
     }
@@ -74,8 +55,8 @@ class AutoplayTest : public ::testing::Test {
 };
 
 TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
-    const CommandRun run =
-        sortie({"autoplay", "--levels", "1-5", "--seed", "3", "--json", "--data-dir", data_dir()});
+    const CommandRun run = run_sortie(
+        {"autoplay", "--levels", "1-5", "--seed", "3", "--json", "--data-dir", data_dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json summary = nlohmann::json::parse(run.out);
     EXPECT_EQ(summary["seed"], 3);
@@ -109,8 +90,8 @@ TEST_F(AutoplayTest, FiveLevelsPayTheirKillsAndTheShopBalances) {
 }
 
 TEST_F(AutoplayTest, TheCampaignOfLevels1To19Completes) {
-    const CommandRun run =
-        sortie({"autoplay", "--levels", "1-19", "--seed", "7", "--json", "--data-dir", data_dir()});
+    const CommandRun run = run_sortie(
+        {"autoplay", "--levels", "1-19", "--seed", "7", "--json", "--data-dir", data_dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json levels = nlohmann::json::parse(run.out)["levels"];
     ASSERT_FALSE(levels.empty());
@@ -126,15 +107,15 @@ TEST_F(AutoplayTest, TheSameSeedPlaysTheSameRun) {
     std::vector<std::string> second = common;
     second.insert(second.end(), {"--data-dir", data_dir("second")});
 
-    const CommandRun one = sortie(first);
-    const CommandRun two = sortie(second);
+    const CommandRun one = run_sortie(first);
+    const CommandRun two = run_sortie(second);
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(transcript(one, data_dir("first")), transcript(two, data_dir("second")));
 }
 
 TEST_F(AutoplayTest, TheTableAloneGoesToStandardOutputAndTheLogLinesToStandardError) {
-    const CommandRun run = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
+    const CommandRun run = run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[info] New Game Creation Successful --> "));
     EXPECT_THAT(run.out, ::testing::StartsWith("Level  Result"));
@@ -147,7 +128,7 @@ TEST_F(AutoplayTest, TheTableAloneGoesToStandardOutputAndTheLogLinesToStandardEr
 }
 
 TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
-    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    ASSERT_EQ(run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
     const std::string save = (temp_ / "data" / "SavedGame.json").string();
     std::string text;
     {
@@ -158,14 +139,14 @@ TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
     }
     std::ofstream(save, std::ios::trunc) << text;
 
-    const CommandRun next = sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
+    const CommandRun next = run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});
     EXPECT_THAT(next.err,
                 HasSubstr("[warning] Save file modification detected, Resetting your progress !"));
     EXPECT_EQ(state(data_dir())["save"]["verified"], true);
 }
 
 TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
-    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    ASSERT_EQ(run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
     const nlohmann::json first = state(data_dir())["notifications"];
     ASSERT_EQ(first.size(), 6U) << first.dump();
     EXPECT_EQ(first[0]["title"], "Thanks for Downloading");
@@ -175,7 +156,7 @@ TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
     const fs::path schedule = temp_ / "data" / "notifications.json";
     const std::string before = read_text(schedule);
 
-    ASSERT_EQ(sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
+    ASSERT_EQ(run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
     EXPECT_EQ(read_text(schedule), before);
     EXPECT_EQ(state(data_dir())["notifications"], first);
 }
@@ -183,24 +164,24 @@ TEST_F(AutoplayTest, TheRemindersAreScheduledOnceAndASecondStartSchedulesNone) {
 TEST_F(AutoplayTest, ARunThatStopsShortSaysWhereAndWhyAndFails) {
     // A fresh player has only level 1 open.
     const CommandRun locked =
-        sortie({"autoplay", "--levels", "2-3", "--json", "--data-dir", data_dir()});
+        run_sortie({"autoplay", "--levels", "2-3", "--json", "--data-dir", data_dir()});
     EXPECT_EQ(locked.status, 1);
     const nlohmann::json summary = nlohmann::json::parse(locked.out);
     EXPECT_EQ(summary["stopped"],
               nlohmann::json({{"level", 2}, {"reason", "level 2 is not unlocked yet"}}));
     EXPECT_THAT(locked.err, HasSubstr("stopped short at level 2: level 2 is not unlocked yet"));
 
-    const CommandRun table = sortie({"autoplay", "--levels", "2", "--data-dir", data_dir()});
+    const CommandRun table = run_sortie({"autoplay", "--levels", "2", "--data-dir", data_dir()});
     EXPECT_EQ(table.status, 1);
     EXPECT_THAT(table.out, HasSubstr("The run stopped short at level 2"));
 }
 
 TEST_F(AutoplayTest, RoundsGetAColumn) {
     const CommandRun run =
-        sortie({"autoplay", "--levels", "1", "--rounds", "2", "--data-dir", data_dir()});
+        run_sortie({"autoplay", "--levels", "1", "--rounds", "2", "--data-dir", data_dir()});
     EXPECT_THAT(run.out, ::testing::StartsWith("Round  Level  Result"));
     EXPECT_THAT(run.out, HasSubstr("\n2      1      "));
-    const CommandRun json = sortie(
+    const CommandRun json = run_sortie(
         {"autoplay", "--levels", "1", "--rounds", "2", "--json", "--data-dir", data_dir("json")});
     const nlohmann::json summary = nlohmann::json::parse(json.out);
     for (const nlohmann::json& level : summary["levels"]) {
@@ -211,10 +192,10 @@ TEST_F(AutoplayTest, RoundsGetAColumn) {
 TEST(AutoplayUsage, EveryCommandAnswersHelpAndVersion) {
     // `play` hands its words to the window program, which answers them itself.
     for (const char* command : {"autoplay", "check", "state"}) {
-        const CommandRun version = sortie({command, "--version"});
+        const CommandRun version = run_sortie({command, "--version"});
         EXPECT_EQ(version.status, 0) << command;
         EXPECT_EQ(version.out, "sortie 0.1.0\n") << command;
-        const CommandRun help = sortie({command, "--help"});
+        const CommandRun help = run_sortie({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_THAT(help.out, HasSubstr("--data-dir")) << command;
     }
@@ -226,9 +207,9 @@ TEST(AutoplayUsage, BadLevelsAndSkillAreUsageErrors) {
           std::vector<std::string>{"autoplay", "--levels", "0-3"},
           std::vector<std::string>{"autoplay", "--levels", "x"},
           std::vector<std::string>{"autoplay", "--skill", "1.5"}}) {
-        EXPECT_EQ(sortie(args).status, 2) << args[2];
+        EXPECT_EQ(run_sortie(args).status, 2) << args[2];
     }
-    const CommandRun beyond = sortie({"autoplay", "--levels", "18-21"});
+    const CommandRun beyond = run_sortie({"autoplay", "--levels", "18-21"});
     EXPECT_EQ(beyond.status, 2);
     EXPECT_THAT(beyond.err, HasSubstr("which has levels 1-20"));
 }

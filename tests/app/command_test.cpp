@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "command_run.hpp"
 #include "platform/storage/preference_store.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -27,28 +29,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun run(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandRun result;
-    result.status = run_command(std::move(args), out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sortie::testing::read_text;
 
 /// Every file below `dir` with its bytes, to show a command changed nothing.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -73,7 +54,7 @@ class CommandTest : public ::testing::Test {
     [[nodiscard]] fs::path save_file() const { return temp_ / "data" / "SavedGame.json"; }
 
     [[nodiscard]] nlohmann::ordered_json state_json() const {
-        const CommandRun state = run({"state", "--json", "--data-dir", data_dir()});
+        const CommandRun state = run_sortie({"state", "--json", "--data-dir", data_dir()});
         EXPECT_EQ(state.status, 0) << state.err;
         return nlohmann::ordered_json::parse(state.out);
     }
@@ -102,7 +83,7 @@ TEST_F(CommandTest, StateOfAFreshDataDirectoryCreatesNothing) {
 }
 
 TEST_F(CommandTest, StartUpCreatesTheSessionAndStateSeesItWithoutTouchingIt) {
-    const CommandRun first = run({"--data-dir", data_dir()});
+    const CommandRun first = run_sortie({"--data-dir", data_dir()});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_THAT(first.out, HasSubstr("Save file created"));
     EXPECT_THAT(first.out, HasSubstr("No display found, so no window opens: the bot plays levels 1 "
@@ -112,7 +93,7 @@ TEST_F(CommandTest, StartUpCreatesTheSessionAndStateSeesItWithoutTouchingIt) {
 
     const auto before = snapshot(data_dir());
     const nlohmann::ordered_json state = state_json();
-    const CommandRun text = run({"state", "--data-dir", data_dir()});
+    const CommandRun text = run_sortie({"state", "--data-dir", data_dir()});
     EXPECT_EQ(snapshot(data_dir()), before);
 
     EXPECT_EQ(state["save"]["verified"], true);
@@ -121,12 +102,12 @@ TEST_F(CommandTest, StartUpCreatesTheSessionAndStateSeesItWithoutTouchingIt) {
     EXPECT_THAT(text.out, HasSubstr("digest verifies"));
     EXPECT_THAT(text.out, Not(HasSubstr("Currentlevel: 0 (not stored)")));  // the bot chose levels
 
-    const CommandRun second = run({"--data-dir", data_dir()});
+    const CommandRun second = run_sortie({"--data-dir", data_dir()});
     EXPECT_THAT(second.out, HasSubstr("Save file loaded"));
 }
 
 TEST_F(CommandTest, StateReportsAHandEditWithoutRepairingIt) {
-    ASSERT_EQ(run({"--data-dir", data_dir()}).status, 0);
+    ASSERT_EQ(run_sortie({"--data-dir", data_dir()}).status, 0);
     std::string text = read_text(save_file());
     const std::size_t value = text.find("\"Level2\": ") + 10;
     // Whatever level the bot reached becomes 9; built in steps for GCC 12's -Wrestrict.
@@ -141,7 +122,7 @@ TEST_F(CommandTest, StateReportsAHandEditWithoutRepairingIt) {
     EXPECT_EQ(state["save"]["record"]["Level2"], 9);
     EXPECT_EQ(read_text(save_file()), text);
 
-    const CommandRun start = run({"--data-dir", data_dir()});
+    const CommandRun start = run_sortie({"--data-dir", data_dir()});
     EXPECT_THAT(start.out, HasSubstr("Save file reset"));
     EXPECT_EQ(state_json()["save"]["verified"], true);
 }
@@ -156,7 +137,7 @@ TEST_F(CommandTest, StateListsStoredPreferencesAfterTheKnownOnes) {
     }
 
     const nlohmann::ordered_json state = state_json();
-    const CommandRun text = run({"state", "--data-dir", data_dir()});
+    const CommandRun text = run_sortie({"state", "--data-dir", data_dir()});
 
     const auto& preferences = state["preferences"];
     EXPECT_EQ(preferences["coins"], 250);
@@ -169,31 +150,31 @@ TEST_F(CommandTest, StateListsStoredPreferencesAfterTheKnownOnes) {
 }
 
 TEST_F(CommandTest, UsageAndExitStatuses) {
-    const CommandRun help = run({"--help"});
+    const CommandRun help = run_sortie({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("state"));
     EXPECT_THAT(help.out, HasSubstr("--data-dir"));
 
-    const CommandRun version = run({"--version"});
+    const CommandRun version = run_sortie({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "sortie 0.1.0\n");
 
-    const CommandRun unknown = run({"--no-such-option", "--data-dir", data_dir()});
+    const CommandRun unknown = run_sortie({"--no-such-option", "--data-dir", data_dir()});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_THAT(unknown.err, HasSubstr("--no-such-option"));
-    EXPECT_EQ(run({"state", "--bogus"}).status, 2);
+    EXPECT_EQ(run_sortie({"state", "--bogus"}).status, 2);
     EXPECT_FALSE(fs::exists(data_dir()));
 
     // --data-dir goes before or after the command word.
-    EXPECT_EQ(run({"--data-dir", data_dir(), "state"}).status, 0);
-    EXPECT_EQ(run({"state", "--data-dir", data_dir()}).status, 0);
+    EXPECT_EQ(run_sortie({"--data-dir", data_dir(), "state"}).status, 0);
+    EXPECT_EQ(run_sortie({"state", "--data-dir", data_dir()}).status, 0);
 }
 
 TEST_F(CommandTest, DataDirectoryThatCannotBeMadeFails) {
     const fs::path blocker = temp_ / "blocker";
     std::ofstream(blocker) << "a file, not a directory";
 
-    const CommandRun start = run({"--data-dir", (blocker / "data").string()});
+    const CommandRun start = run_sortie({"--data-dir", (blocker / "data").string()});
 
     EXPECT_EQ(start.status, 1);
     EXPECT_THAT(start.err, HasSubstr((blocker / "data").string()));
@@ -241,7 +222,7 @@ TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
         const fs::path dir = temp_ / c.dir;
         c.arrange(dir);
 
-        const CommandRun start = run({"--data-dir", dir.string()});
+        const CommandRun start = run_sortie({"--data-dir", dir.string()});
         EXPECT_EQ(start.status, 1) << c.name;
         const std::string log =
             fs::is_regular_file(dir / "sortie.log") ? read_text(dir / "sortie.log") : "";
@@ -257,7 +238,7 @@ TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
 
         if (!c.state_error.empty()) {
             const auto before = snapshot(temp_.path());
-            const CommandRun state = run({"state", "--data-dir", dir.string()});
+            const CommandRun state = run_sortie({"state", "--data-dir", dir.string()});
             EXPECT_EQ(state.status, 1) << c.name;
             EXPECT_THAT(state.err, HasSubstr("[error] ")) << c.name;
             EXPECT_THAT(state.err, HasSubstr(c.state_error)) << c.name;
@@ -270,26 +251,26 @@ TEST_F(CommandTest, ADataDirectoryTheNextRunCannotUseFailsBothCommands) {
 TEST_F(CommandTest, AnEmptyDataDirectoryIsBadUsage) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--data-dir", ""}, {"state", "--data-dir", ""}}) {
-        const CommandRun result = run(args);
+        const CommandRun result = run_sortie(args);
         EXPECT_EQ(result.status, 2);
         EXPECT_THAT(result.err, HasSubstr("must not be empty"));
     }
 }
 
 TEST_F(CommandTest, AnUnreadablePreferenceFileIsReportedThenKeptAsideByTheNextStart) {
-    ASSERT_EQ(run({"--data-dir", data_dir()}).status, 0);
+    ASSERT_EQ(run_sortie({"--data-dir", data_dir()}).status, 0);
     const fs::path preference_file = temp_ / "data" / "prefs.sqlite3";
     std::ofstream(preference_file, std::ios::binary | std::ios::trunc) << std::string(3000, 'z');
 
     const auto before = snapshot(data_dir());
-    const CommandRun state = run({"state", "--data-dir", data_dir()});
+    const CommandRun state = run_sortie({"state", "--data-dir", data_dir()});
     EXPECT_EQ(state.status, 0) << state.err;
     EXPECT_THAT(state.out, HasSubstr("the file is unreadable: file is not a database"));
     EXPECT_THAT(state.out, HasSubstr("coins: 0 (not stored)"));
     EXPECT_EQ(state_json()["preferences_unreadable"], "file is not a database (no SQLite header)");
     EXPECT_EQ(snapshot(data_dir()), before);
 
-    const CommandRun start = run({"--data-dir", data_dir()});
+    const CommandRun start = run_sortie({"--data-dir", data_dir()});
     EXPECT_EQ(start.status, 0) << start.err;
     std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(data_dir())) {
@@ -309,7 +290,7 @@ TEST_F(CommandTest, AnUnreadablePreferenceFileIsReportedThenKeptAsideByTheNextSt
 
 TEST_F(CommandTest, EveryFileInTheDataDirectoryIsOwnerOnly) {
     const mode_t previous = ::umask(0);
-    const CommandRun start = run({"--data-dir", data_dir()});
+    const CommandRun start = run_sortie({"--data-dir", data_dir()});
     ::umask(previous);
     ASSERT_EQ(start.status, 0) << start.err;
     std::vector<std::string> names;

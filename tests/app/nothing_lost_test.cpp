@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "app/command.hpp"
+#include "command_run.hpp"
 #include "file_size_limit.hpp"
 #include "platform/storage/preference_store.hpp"
 #include "platform/storage/session_lock.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -28,28 +30,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun run(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandRun result;
-    result.status = run_command(std::move(args), out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sortie::testing::read_text;
 
 void edit(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -81,9 +62,11 @@ class NothingLost : public ::testing::Test {
     }
 
     [[nodiscard]] CommandRun autoplay(const std::string& levels = "1-1") const {
-        return run({"autoplay", "--levels", levels, "--data-dir", dir().string()});
+        return run_sortie({"autoplay", "--levels", levels, "--data-dir", dir().string()});
     }
-    [[nodiscard]] CommandRun state() const { return run({"state", "--data-dir", dir().string()}); }
+    [[nodiscard]] CommandRun state() const {
+        return run_sortie({"state", "--data-dir", dir().string()});
+    }
 
     testing::TempDir temp_;
 };
@@ -106,7 +89,7 @@ TEST_F(NothingLost, ASessionThatCannotSaveEndsWithStatusOneBeforePlay) {
                     HasSubstr("Progress is not being saved, so the run stops: the save file"))
             << name;
         EXPECT_THAT(play.out, HasSubstr("(no level was played)")) << name;
-        const CommandRun start = run({"--data-dir", dir().string()});
+        const CommandRun start = run_sortie({"--data-dir", dir().string()});
         EXPECT_EQ(start.status, 1) << name;
         EXPECT_THAT(read_text(dir() / "sortie.log"), HasSubstr("progress cannot be saved")) << name;
     }
@@ -135,7 +118,7 @@ TEST_F(NothingLost, ASecondSessionIsRefusedWhileStateStillReads) {
     EXPECT_THAT(second.err,
                 HasSubstr("another sortie session (process " + std::to_string(::getpid()) +
                           ") is using the data directory"));
-    EXPECT_EQ(run({"--data-dir", dir().string()}).status, 1);
+    EXPECT_EQ(run_sortie({"--data-dir", dir().string()}).status, 1);
 
     const auto before = snapshot();
     const CommandRun reading = state();
@@ -258,15 +241,15 @@ TEST_F(NothingLost, StateSummarisesForThePlayerAndKeepsTheTerminalSafe) {
     EXPECT_THAT(text.out, Not(HasSubstr("\x1b")));
     EXPECT_LT(text.out.find("Summary:"), text.out.find("Preferences"));
 
-    const auto json =
-        nlohmann::ordered_json::parse(run({"state", "--json", "--data-dir", dir().string()}).out);
+    const auto json = nlohmann::ordered_json::parse(
+        run_sortie({"state", "--json", "--data-dir", dir().string()}).out);
     EXPECT_EQ(json.begin().key(), "summary");
     EXPECT_EQ(json["summary"]["coins"], 1100);
     EXPECT_EQ(json["summary"]["guns_owned"], nlohmann::ordered_json({2, 5}));
 
     std::ofstream(dir() / "notifications.json", std::ios::trunc) << "{";
-    const auto broken =
-        nlohmann::ordered_json::parse(run({"state", "--json", "--data-dir", dir().string()}).out);
+    const auto broken = nlohmann::ordered_json::parse(
+        run_sortie({"state", "--json", "--data-dir", dir().string()}).out);
     EXPECT_THAT(broken["notifications_problem"].get<std::string>(), HasSubstr("not valid JSON"));
 }
 
