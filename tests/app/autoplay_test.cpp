@@ -5,7 +5,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,22 +120,15 @@ TEST_F(AutoplayTest, TheTableAloneGoesToStandardOutputAndTheLogLinesToStandardEr
     EXPECT_THAT(run.out, ::testing::StartsWith("Level  Result"));
     EXPECT_THAT(run.out, Not(HasSubstr("[info]")));
     EXPECT_THAT(run.out, HasSubstr("balance"));
-    std::ifstream log(temp_ / "data" / "sortie.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_THAT(text.str(), HasSubstr("New Game Creation Successful --> "));
+    EXPECT_THAT(testing::read_text(temp_ / "data" / "sortie.log"),
+                HasSubstr("New Game Creation Successful --> "));
 }
 
 TEST_F(AutoplayTest, AHandEditedSaveIsResetAtTheNextStart) {
     ASSERT_EQ(run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()}).status, 0);
     const std::string save = (temp_ / "data" / "SavedGame.json").string();
-    std::string text;
-    {
-        std::ifstream in(save);
-        std::stringstream read;
-        read << in.rdbuf();
-        text = std::regex_replace(read.str(), std::regex("\"Level2\": [0-9]+"), "\"Level2\": 9");
-    }
+    const std::string text = std::regex_replace(testing::read_text(save),
+                                                std::regex("\"Level2\": [0-9]+"), "\"Level2\": 9");
     std::ofstream(save, std::ios::trunc) << text;
 
     const CommandRun next = run_sortie({"autoplay", "--levels", "1", "--data-dir", data_dir()});

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "app/command.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -104,10 +104,8 @@ TEST(CheckCommand, DesignerGapsAreReportedInTheGamesOwnWords) {
                 HasSubstr(file + ": [error] No Players have been assigned in the inspector !"));
 
     // The same lines reach the player's log file.
-    std::ifstream log(temp / "data" / "sortie.log");
-    const std::string logged((std::istreambuf_iterator<char>(log)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_THAT(logged, HasSubstr(file + ": No Players have been assigned in the inspector !"));
+    EXPECT_THAT(testing::read_text(temp / "data" / "sortie.log"),
+                HasSubstr(file + ": No Players have been assigned in the inspector !"));
 }
 
 TEST(CheckCommand, ShippedContentPassesWithNoErrorLine) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::engine {
@@ -18,12 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sortie::testing::read_text;
 
 TEST(Logger, MemoryKeepsOnlyTheNewestLinesWhileTheFileKeepsThemAll) {
     const testing::TempDir temp;

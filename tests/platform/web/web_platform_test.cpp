@@ -9,6 +9,7 @@
 
 #include "platform/storage/rename_no_replace.hpp"
 #include "platform/storage/sha256.hpp"
+#include "read_text.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::storage {
@@ -38,10 +39,7 @@ TEST(WebSha256, MatchesTheStandardVectorsAndOpenSslAcrossBlockBoundaries) {
     }
 }
 
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using sortie::testing::read_text;
 
 TEST(WebRenameNoReplace, MovesToAFreeNameAndRefusesATakenOneLeavingBothFiles) {
     const testing::TempDir dir;
@@ -49,11 +47,11 @@ TEST(WebRenameNoReplace, MovesToAFreeNameAndRefusesATakenOneLeavingBothFiles) {
     std::ofstream(dir / "taken") << "old";
 
     EXPECT_EQ(rename_no_replace(dir / "from", dir / "taken"), EEXIST);
-    EXPECT_EQ(contents(dir / "taken"), "old");
-    EXPECT_EQ(contents(dir / "from"), "new");
+    EXPECT_EQ(read_text(dir / "taken"), "old");
+    EXPECT_EQ(read_text(dir / "from"), "new");
 
     EXPECT_EQ(rename_no_replace(dir / "from", dir / "free"), 0);
-    EXPECT_EQ(contents(dir / "free"), "new");
+    EXPECT_EQ(read_text(dir / "free"), "new");
     EXPECT_FALSE(std::filesystem::exists(dir / "from"));
 
     EXPECT_EQ(rename_no_replace(dir / "missing", dir / "elsewhere"), ENOENT);
