@@ -55,8 +55,7 @@ void EnemyDamage::report_kill(const kits::Hit& /*hit*/) {
     if (engine::SceneObject* second = root.child(1)) {
         second->set_active(true);
     } else {
-        engine::Log::error("EnemyDamage on \"" + root.path() +
-                           "\": the enemy has no second child to show on its kill");
+        gaps_.report(root, "the enemy has no second child to show on its kill");
     }
     --mission::GamePlayManager::TotalEnimes;
     core::GameManager::Instance().TaskComplete();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 
@@ -29,6 +30,9 @@ class EnemyDamage : public kits::ShooterEnemy {
   protected:
     void report_frame() override;
     void report_kill(const kits::Hit& hit) override;
+
+  private:
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::combat

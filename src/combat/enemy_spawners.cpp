@@ -37,11 +37,11 @@ void EnemisSpawn::spawn_group(std::int32_t size) {
     engine::Engine& world = object().engine();
     const auto count = static_cast<std::size_t>(size);
     if (spawnenemies.size() < count || enemyspawnpoints.size() < count) {
-        engine::Log::error("EnemisSpawn on \"" + object().path() + "\": a group of " +
-                           std::to_string(size) + " needs " + std::to_string(size) +
-                           " spawnenemies and enemyspawnpoints, it has " +
-                           std::to_string(spawnenemies.size()) + " and " +
-                           std::to_string(enemyspawnpoints.size()) + "; it sends what it can");
+        gaps_.report(object(),
+                     "a group of " + std::to_string(size) + " needs " + std::to_string(size) +
+                         " spawnenemies and enemyspawnpoints, it has " +
+                         std::to_string(spawnenemies.size()) + " and " +
+                         std::to_string(enemyspawnpoints.size()) + "; it sends what it can");
     }
     for (std::size_t i = 0; i < count && i < spawnenemies.size() && i < enemyspawnpoints.size();
          ++i) {
@@ -107,10 +107,10 @@ void EnemyWaveManager::spawning_pass() {
             const engine::SceneObject* enemy =
                 deadPrefab.empty() ? nullptr : deadPrefab[static_cast<std::size_t>(pick)].get();
             if (point == nullptr || enemy == nullptr) {
-                engine::Log::error(
-                    "EnemyWaveManager on \"" + object().path() + "\": wave " +
-                    std::to_string(waveIndex) + " point " + std::to_string(i) + ": " +
-                    (point == nullptr ? "the spawn point is not set" : "no deadPrefab to copy"));
+                gaps_.report(object(), "wave " + std::to_string(waveIndex) + " point " +
+                                           std::to_string(i) + ": " +
+                                           (point == nullptr ? "the spawn point is not set"
+                                                             : "no deadPrefab to copy"));
                 continue;
             }
             engine::SceneObject& copy =

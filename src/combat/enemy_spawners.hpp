@@ -59,6 +59,8 @@ class EnemyWaveManager : public engine::Component {
   private:
     engine::Sequence EWMStart();
     void spawning_pass();
+
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::combat

@@ -27,7 +27,7 @@ void LandManagerAR::on_start() {
     const auto* player = object().engine().find_object_of_type<kits::ShooterPlayer>();
     engine::Image* overlay = player != nullptr ? player->fade_overlay.get() : nullptr;
     if (overlay == nullptr) {
-        engine::Log::error("LandManagerAR: no ShooterPlayer with a fade_overlay in the scene");
+        gaps_.report("no ShooterPlayer with a fade_overlay in the scene");
     }
     if (shown <= 0) {
         if (overlay != nullptr) {
@@ -57,7 +57,7 @@ void LandManagerAR::StartGame() {
     auto* pain = object().engine().find_object_of_type<kits::ScreenPain>(true);
     auto* view = pain != nullptr ? pain->object().get_component<kits::PlayerCamera>() : nullptr;
     if (view == nullptr) {
-        engine::Log::error("LandManagerAR: no PlayerCamera beside a ScreenPain in the scene");
+        gaps_.report("no PlayerCamera beside a ScreenPain in the scene");
         return;
     }
     view->far_clip_distance = kPlayFarClip;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 
@@ -30,6 +31,9 @@ class LandManagerAR : public engine::Component {
 
   protected:
     void on_start() override;
+
+  private:
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::combat

@@ -66,13 +66,13 @@ void LevelManager::place_player() {
         position.y += kFirstPlayLift;
     }
     if (player == nullptr) {
-        engine::Log::error("LevelManager: no ShooterPlayer in the scene to place");
+        gaps_.report("no ShooterPlayer in the scene to place");
     } else {
         player->transform().set_position(position);
         player->transform().set_rotation(spawn->transform().rotation());
     }
     if (look == nullptr) {
-        engine::Log::error("LevelManager: no MouseLook in the scene to turn");
+        gaps_.report("no MouseLook in the scene to turn");
     } else {
         look->horizontal_angle = temp_Value + 90.0f;
     }
@@ -106,20 +106,18 @@ void LevelManager::SpawnWave() {
         ++temp;
         const int pick = engine::Random::range(static_cast<int>(spawnenemies.size()));
         if (temp >= points) {
-            engine::Log::error("LevelManager: the wave needs spawn point " + std::to_string(temp) +
-                               " but enemyspawnpoints holds " + std::to_string(points) +
-                               "; the rest of the wave is not sent");
+            gaps_.report("the wave needs spawn point " + std::to_string(temp) +
+                         " but enemyspawnpoints holds " + std::to_string(points) +
+                         "; the rest of the wave is not sent");
             break;
         }
         const engine::SceneObject* point = enemyspawnpoints[static_cast<std::size_t>(temp)].get();
         const engine::SceneObject* enemy =
             spawnenemies.empty() ? nullptr : spawnenemies[static_cast<std::size_t>(pick)].get();
         if (point == nullptr || enemy == nullptr) {
-            engine::Log::error("LevelManager: " +
-                               std::string(point == nullptr
-                                               ? "enemyspawnpoints entry " + std::to_string(temp)
-                                               : "spawnenemies") +
-                               " is not set; no enemy is sent there");
+            gaps_.report(point == nullptr ? "enemyspawnpoints entry " + std::to_string(temp)
+                                          : std::string("spawnenemies"),
+                         "is not set; no enemy is sent there");
             continue;
         }
         world.instantiate(*enemy, point->transform().position(), point->transform().rotation());
@@ -131,8 +129,7 @@ void LevelManager::SpawnWave() {
         if (pack == nullptr) {
             gaps_.report("pickhealth", "is not set; the wave has no health pack");
         } else {
-            engine::Log::error("LevelManager: no spawn point " + std::to_string(spn) +
-                               " for the wave's health pack");
+            gaps_.report("no spawn point " + std::to_string(spn) + " for the wave's health pack");
         }
         return;
     }

@@ -28,7 +28,7 @@ void TESTENV::on_start() {
         player_ = engine::ObjectRef(player->object());
         player->object().set_active(false);
     } else {
-        engine::Log::error("TESTENV: no ShooterPlayer in the scene");
+        gaps_.report("no ShooterPlayer in the scene");
     }
     if (engine::SceneObject* ui = fpsUI.get()) {
         ui->set_active(false);
@@ -40,8 +40,8 @@ void TESTENV::drop_player(std::size_t entry) {
     const engine::SceneObject* spot =
         entry < spwanpostion.size() ? spwanpostion[entry].get() : nullptr;
     if (spot == nullptr) {
-        engine::Log::error("TESTENV: spwanpostion entry " + std::to_string(entry) +
-                           " is missing; the player is not moved");
+        gaps_.report("spwanpostion entry " + std::to_string(entry),
+                     "is missing; the player is not moved");
     } else if (player != nullptr) {
         player->transform().set_position(spot->transform().position());
     }

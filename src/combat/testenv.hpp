@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 
@@ -32,6 +33,7 @@ class TESTENV : public engine::Component {
     void drop_player(std::size_t entry);
 
     engine::ObjectRef player_;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::combat

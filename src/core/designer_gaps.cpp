@@ -6,13 +6,20 @@
 namespace sortie::core {
 
 void DesignerGaps::report(std::string_view field, std::string_view problem) {
-    write_once(std::string(component_) + ": " + std::string(field) + " " + std::string(problem));
+    report(std::string(field) + " " + std::string(problem));
 }
 
 void DesignerGaps::report(const engine::SceneObject& where, std::string_view field,
                           std::string_view problem) {
-    write_once(std::string(component_) + " on \"" + where.path() + "\": " + std::string(field) +
-               " " + std::string(problem));
+    report(where, std::string(field) + " " + std::string(problem));
+}
+
+void DesignerGaps::report(std::string_view problem) {
+    write_once(std::string(component_) + ": " + std::string(problem));
+}
+
+void DesignerGaps::report(const engine::SceneObject& where, std::string_view problem) {
+    write_once(std::string(component_) + " on \"" + where.path() + "\": " + std::string(problem));
 }
 
 void DesignerGaps::write_once(std::string line) {

@@ -21,6 +21,11 @@ class DesignerGaps {
     /// The same for a component that names its object: "<component> on "<path>": <field>
     /// <problem>".
     void report(const engine::SceneObject& where, std::string_view field, std::string_view problem);
+    /// Writes "<component>: <problem>" once, for a gap no one field holds (the scene lacks an
+    /// object, a list is shorter than a wave asks).
+    void report(std::string_view problem);
+    /// The same naming the object: "<component> on "<path>": <problem>".
+    void report(const engine::SceneObject& where, std::string_view problem);
 
   private:
     void write_once(std::string line);

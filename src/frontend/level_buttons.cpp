@@ -33,9 +33,8 @@ std::string ListButton::label() const {
 void ListButton::OnClick(std::int32_t /*unused*/) {
     auto* selection = object().engine().find_object_of_type<LevelSelection>();
     if (selection == nullptr) {
-        engine::Log::error("ListButton on \"" + object().path() +
-                           "\": the scene has no LevelSelection to play level " +
-                           std::to_string(Number));
+        gaps_.report(object(),
+                     "the scene has no LevelSelection to play level " + std::to_string(Number));
         return;
     }
     selection->PlayLevel(Number);

@@ -29,6 +29,7 @@ class ListButton : public engine::Component {
 
   private:
     engine::Ref<engine::Text> butonNO;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 /// Fills the level page with 100 copies of a button template, labelled and numbered 1 to 100.

@@ -151,10 +151,9 @@ void GameController::InitializeAudio(const engine::ObjectRef& /*obj*/, const std
     engine::SceneObject* parent = world.find("SFXController");
     AudioSource_Parent = parent;
     if (parent == nullptr) {
-        engine::Log::error(
-            "GameController: the scene has no object named \"SFXController\"; the effects sound "
-            "source \"" +
-            name + "\" is made at the scene root");
+        gaps_.report(
+            "the scene has no object named \"SFXController\"; the effects sound source \"" + name +
+            "\" is made at the scene root");
     }
     engine::SceneObject& created = world.create_object(name, parent);
     if (parent != nullptr) {

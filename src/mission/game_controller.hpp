@@ -144,7 +144,8 @@ class GameController : public engine::Component, public core::LevelController {
     Verdict verdict_ = Verdict::open;
     /// Set while the pause menu holds the game.
     bool paused_ = false;
-    core::DesignerGaps gaps_{kTypeName};
+    /// Mutable: a const look at the scene may still find a gap to report once.
+    mutable core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::mission

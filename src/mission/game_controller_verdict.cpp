@@ -205,8 +205,7 @@ void GameController::play_on_effects_source(const engine::SoundClip& clip) const
     engine::AudioSource* source =
         fx != nullptr ? fx->get_component<engine::AudioSource>() : nullptr;
     if (source == nullptr) {
-        engine::Log::error("GameController: no effects sound source to play \"" + clip.name +
-                           "\" on");
+        gaps_.report("no effects sound source to play \"" + clip.name + "\" on");
         return;
     }
     source->play_one_shot(clip);
@@ -216,8 +215,8 @@ void GameController::fill_result_slots(const engine::ObjectRef& panel, std::stri
                                        std::string_view headshot_path) const {
     engine::SceneObject* root = panel.get();
     if (root == nullptr) {
-        engine::Log::error("GameController: the result panel " + std::string(panel_name) +
-                           " is not set; its figures are not shown");
+        gaps_.report("the result panel " + std::string(panel_name),
+                     "is not set; its figures are not shown");
         return;
     }
     const std::int32_t headshots = GamePlayManager::HeadShoots;
@@ -233,9 +232,8 @@ void GameController::fill_result_slots(const engine::ObjectRef& panel, std::stri
         engine::Text* text =
             slot != nullptr ? slot->get_component_in_children<engine::Text>(true) : nullptr;
         if (text == nullptr) {
-            engine::Log::error("GameController: the result panel " + std::string(panel_name) +
-                               " has no text at \"" + std::string(path) +
-                               "\"; that figure is not shown");
+            gaps_.report("the result panel " + std::string(panel_name),
+                         "has no text at \"" + std::string(path) + "\"; that figure is not shown");
             continue;
         }
         text->text = value;
@@ -283,8 +281,7 @@ engine::Sequence GameController::OnLevelStatus() {
     if (GamePlayManager* manager = GamePlayManager::instance.get()) {
         earned = manager->Coins();
     } else {
-        engine::Log::error(
-            "GameController: no gameplay manager in this scene; the level's coins cannot be paid");
+        gaps_.report("no gameplay manager in this scene; the level's coins cannot be paid");
     }
     prefs.set_int(core::kCoins,
                   clamped_add(prefs.get_int(core::kCoins, core::kCoinsDefault), earned));
@@ -306,11 +303,10 @@ void GameController::GiveRewards() {
         return;
     }
     if (currentLevel < 1 || static_cast<std::size_t>(currentLevel) > data->RewardLevels.size()) {
-        engine::Log::error("GameController: level " + std::to_string(currentLevel) +
-                           " has no reward bracket at position " +
-                           std::to_string(static_cast<std::int64_t>(currentLevel) - 1) +
-                           " (RewardLevels holds " + std::to_string(data->RewardLevels.size()) +
-                           "); no time reward is graded");
+        gaps_.report(
+            "level " + std::to_string(currentLevel) + " has no reward bracket at position " +
+            std::to_string(static_cast<std::int64_t>(currentLevel) - 1) + " (RewardLevels holds " +
+            std::to_string(data->RewardLevels.size()) + "); no time reward is graded");
         return;
     }
     const auto& rewards = data->RewardLevels[static_cast<std::size_t>(currentLevel - 1)].RewardInfo;
@@ -336,8 +332,8 @@ std::int32_t GameController::CalculateRewardAmount(std::int32_t index) {
     }
     const double limit = static_cast<double>(data->Minutes) * 60.0 + data->Seconds;
     if (!(limit > 0.0)) {
-        engine::Log::error("GameController: level " + std::to_string(currentLevel) +
-                           " has no time limit to grade its time reward against");
+        gaps_.report("level " + std::to_string(currentLevel) +
+                     " has no time limit to grade its time reward against");
         return reward;
     }
     TimePerct = LevelTime / static_cast<float>(limit) * 100.0f;
@@ -348,9 +344,9 @@ std::int32_t GameController::CalculateRewardAmount(std::int32_t index) {
             continue;
         }
         if (index < 0 || static_cast<std::size_t>(index) >= bracket.RewardInfo.size()) {
-            engine::Log::error("GameController: reward bracket " + std::to_string(b) +
-                               " of level " + std::to_string(currentLevel) +
-                               " has no reward at position " + std::to_string(index));
+            gaps_.report("reward bracket " + std::to_string(b) + " of level " +
+                         std::to_string(currentLevel) + " has no reward at position " +
+                         std::to_string(index));
             continue;
         }
         reward = bracket.RewardInfo[static_cast<std::size_t>(index)].RewardAmount;

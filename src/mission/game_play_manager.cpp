@@ -71,9 +71,9 @@ void GamePlayManager::on_create() {
             if (kits::WeaponBehavior* gun = list->weapon_at(k + kShopGunOffset)) {
                 gun->haveWeapon = true;
             } else {
-                engine::Log::error("GamePlayManager: gun " + std::to_string(k) +
-                                   " is owned but the weapon list has no weapon at position " +
-                                   std::to_string(k + kShopGunOffset));
+                gaps_.report("gun " + std::to_string(k) +
+                             " is owned but the weapon list has no weapon at position " +
+                             std::to_string(k + kShopGunOffset));
             }
         }
         const std::int32_t selected = clamped_add(
@@ -81,7 +81,7 @@ void GamePlayManager::on_create() {
         list->firstWeapon = selected;
         list->selectWeapon(selected);
     } else {
-        engine::Log::error("GamePlayManager: the weapon list is not set; no gun is armed");
+        gaps_.report("the weapon list is not set; no gun is armed");
     }
     if (core::GameManager::Instance().CurrentLevel == 1) {
         for (EnvironmentData& environment : arrayOfEnviornment) {
@@ -134,13 +134,13 @@ void GamePlayManager::SpawnRnadom() {
             : nullptr;
     engine::SceneObject* place = environment->spawnPostion.get();
     if (layout == nullptr) {
-        engine::Log::error("GamePlayManager: the environment has no layout at position " +
-                           std::to_string(index) + " (arrayOfSpawnLevels holds " +
-                           std::to_string(environment->arrayOfSpawnLevels.size()) +
-                           "); no layout is placed");
+        gaps_.report("the environment has no layout at position " + std::to_string(index) +
+                     " (arrayOfSpawnLevels holds " +
+                     std::to_string(environment->arrayOfSpawnLevels.size()) +
+                     "); no layout is placed");
     } else if (place == nullptr) {
-        engine::Log::error("GamePlayManager: the environment's spawnPostion is not set; layout " +
-                           std::to_string(index) + " is not placed");
+        gaps_.report("the environment's spawnPostion is not set; layout " + std::to_string(index) +
+                     " is not placed");
     } else {
         engine::Engine::current().instantiate(*layout, place->transform().position(),
                                               place->transform().rotation());

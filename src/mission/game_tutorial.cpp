@@ -27,9 +27,9 @@ void GameTutorial::describe(engine::Fields& fields) {
 
 void GameTutorial::show_prompt(std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= Instruction.size()) {
-        engine::Log::error("GameTutorial on " + object().path() + ": there is no prompt " +
-                           std::to_string(index + 1) + " (Instruction holds " +
-                           std::to_string(Instruction.size()) + ")");
+        gaps_.report(object(), "there is no prompt " + std::to_string(index + 1) +
+                                   " (Instruction holds " + std::to_string(Instruction.size()) +
+                                   ")");
         return;
     }
     set_shown(Instruction[static_cast<std::size_t>(index)], true);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/engine/sequence.hpp"
@@ -33,6 +34,7 @@ class GameTutorial : public engine::Component {
 
     bool nextMsg = false;
     std::int32_t x = 0;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::mission

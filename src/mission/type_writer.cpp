@@ -16,8 +16,7 @@ void TypeWriter::describe(engine::Fields& fields) {
 void TypeWriter::on_start() {
     textComp = object().get_component<engine::Text>();
     if (!textComp) {
-        engine::Log::error("TypeWriter on " + object().path() +
-                           ": there is no text on this object to type the briefing into");
+        gaps_.report(object(), "there is no text on this object to type the briefing into");
         return;
     }
     message = std::string(briefing_for(core::GameManager::Instance().CurrentLevel));

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/designer_gaps.hpp"
 #include "platform/engine/assets.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
@@ -30,6 +31,7 @@ class TypeWriter : public engine::Component {
 
     std::string message;
     engine::Ref<engine::Text> textComp;
+    core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::mission
