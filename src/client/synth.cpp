@@ -8,6 +8,8 @@
 #include <functional>
 #include <numbers>
 #include <stdexcept>
+#include <variant>
+#include <vector>
 
 namespace sortie::client {
 namespace {
@@ -235,168 +237,191 @@ Sound gun_shot(const Gun& gun, int rate) {
     return tape.finish(0.9f);
 }
 
-Sound grenade_launcher(int rate) {
-    Tape tape(rate, 0.45, false);
-    play(tape, 0.0, Tone{.from = 240, .to = 80, .amp = 0.9, .decay = 0.08, .length = 0.4});
-    play(tape, 0.0, Hiss{.amp = 0.35, .decay = 0.03, .length = 0.2, .bright = 1400, .dull = 300});
-    play(tape, 0.0,
-         Tone{.wave = Wave::triangle,
-              .from = 600,
-              .to = 300,
-              .amp = 0.15,
-              .decay = 0.03,
-              .length = 0.1});
-    return tape.finish(0.9f);
-}
+/// One voice of an effect: a tone or a burst of noise, and when it starts.
+struct Voice {
+    double start;
+    std::variant<Tone, Hiss> sound;
+};
 
-Sound rail_gun(int rate) {
-    Tape tape(rate, 0.7, false);
-    play(
-        tape, 0.0,
-        Tone{
-            .wave = Wave::saw, .from = 2200, .to = 260, .amp = 0.35, .decay = 0.18, .length = 0.6});
-    play(tape, 0.0,
-         Tone{.from = 3100,
-              .to = 2900,
-              .amp = 0.18,
-              .decay = 0.25,
-              .length = 0.7,
-              .vibrato = 0.4,
-              .vibrato_rate = 30});
-    play(tape, 0.0, Tone{.from = 110, .to = 50, .amp = 0.7, .decay = 0.1, .length = 0.4});
-    play(tape, 0.0, Hiss{.amp = 0.3, .decay = 0.02, .length = 0.1, .bright = 9000, .dull = 4000});
-    return tape.finish(0.85f);
-}
+/// An effect that is its voices played in order onto a tape, brought to a peak.
+struct Effect {
+    std::string_view name;
+    double seconds;
+    float peak;
+    bool loops;
+    std::vector<Voice> voices;
+};
 
-Sound hit(int rate) {
-    Tape tape(rate, 0.16, false);
-    play(tape, 0.0, Tone{.from = 170, .to = 70, .amp = 0.8, .decay = 0.05, .length = 0.16});
-    play(tape, 0.0,
-         Hiss{.amp = 0.5, .decay = 0.012, .length = 0.08, .bright = 2000, .dull = 600, .seed = 3});
-    return tape.finish(0.7f);
-}
-
-Sound headshot(int rate) {
-    Tape tape(rate, 0.45, false);
-    play(tape, 0.0, Tone{.from = 170, .to = 70, .amp = 0.6, .decay = 0.05, .length = 0.16});
-    for (const auto& [frequency, amp] : {std::pair{1320.0, 0.4}, {1985.0, 0.25}, {2650.0, 0.15}}) {
-        play(tape, 0.01,
-             Tone{.from = frequency, .to = frequency, .amp = amp, .decay = 0.12, .length = 0.44});
+Sound render(const Effect& effect, int rate) {
+    Tape tape(rate, effect.seconds, effect.loops);
+    for (const Voice& voice : effect.voices) {
+        std::visit([&](const auto& sound) { play(tape, voice.start, sound); }, voice.sound);
     }
-    return tape.finish(0.8f);
+    return tape.finish(effect.peak);
 }
 
-Sound kill(int rate) {
-    Tape tape(rate, 0.5, false);
-    play(tape, 0.0, Tone{.from = 120, .to = 40, .amp = 0.8, .decay = 0.12, .length = 0.45});
-    play(tape, 0.03,
-         Tone{.wave = Wave::square,
-              .from = 440,
-              .to = 210,
-              .amp = 0.16,
-              .decay = 0.15,
-              .length = 0.4});
-    play(tape, 0.0,
-         Hiss{.amp = 0.3, .decay = 0.04, .length = 0.2, .bright = 1500, .dull = 300, .seed = 5});
-    return tape.finish(0.75f);
+/// A steady square note, the chip-like voice of the pickups.
+Tone square_note(int midi, double decay, double length) {
+    return {.wave = Wave::square,
+            .from = note(midi),
+            .to = note(midi),
+            .amp = 0.3,
+            .decay = decay,
+            .length = length};
 }
 
-Sound pain(int rate) {
-    Tape tape(rate, 0.26, false);
-    play(tape, 0.0,
-         Tone{.wave = Wave::saw,
-              .from = 190,
-              .to = 120,
-              .amp = 0.4,
-              .attack = 0.01,
-              .decay = 0.1,
-              .length = 0.25,
-              .vibrato = 0.5,
-              .vibrato_rate = 22});
-    play(tape, 0.0, Tone{.from = 95, .to = 60, .amp = 0.6, .decay = 0.07, .length = 0.2});
-    return tape.finish(0.7f);
+const std::vector<Effect>& effects() {
+    static const std::vector<Effect> table{
+        {"grenade_launcher",
+         0.45,
+         0.9f,
+         false,
+         {{0.0, Tone{.from = 240, .to = 80, .amp = 0.9, .decay = 0.08, .length = 0.4}},
+          {0.0, Hiss{.amp = 0.35, .decay = 0.03, .length = 0.2, .bright = 1400, .dull = 300}},
+          {0.0, Tone{.wave = Wave::triangle,
+                     .from = 600,
+                     .to = 300,
+                     .amp = 0.15,
+                     .decay = 0.03,
+                     .length = 0.1}}}},
+        {"rail_gun",
+         0.7,
+         0.85f,
+         false,
+         {{0.0, Tone{.wave = Wave::saw,
+                     .from = 2200,
+                     .to = 260,
+                     .amp = 0.35,
+                     .decay = 0.18,
+                     .length = 0.6}},
+          {0.0, Tone{.from = 3100,
+                     .to = 2900,
+                     .amp = 0.18,
+                     .decay = 0.25,
+                     .length = 0.7,
+                     .vibrato = 0.4,
+                     .vibrato_rate = 30}},
+          {0.0, Tone{.from = 110, .to = 50, .amp = 0.7, .decay = 0.1, .length = 0.4}},
+          {0.0, Hiss{.amp = 0.3, .decay = 0.02, .length = 0.1, .bright = 9000, .dull = 4000}}}},
+        {"hit",
+         0.16,
+         0.7f,
+         false,
+         {{0.0, Tone{.from = 170, .to = 70, .amp = 0.8, .decay = 0.05, .length = 0.16}},
+          {0.0, Hiss{.amp = 0.5,
+                     .decay = 0.012,
+                     .length = 0.08,
+                     .bright = 2000,
+                     .dull = 600,
+                     .seed = 3}}}},
+        // The hit's thump under a ringing helmet: three partials of a struck plate.
+        {"headshot",
+         0.45,
+         0.8f,
+         false,
+         {{0.0, Tone{.from = 170, .to = 70, .amp = 0.6, .decay = 0.05, .length = 0.16}},
+          {0.01, Tone{.from = 1320, .to = 1320, .amp = 0.4, .decay = 0.12, .length = 0.44}},
+          {0.01, Tone{.from = 1985, .to = 1985, .amp = 0.25, .decay = 0.12, .length = 0.44}},
+          {0.01, Tone{.from = 2650, .to = 2650, .amp = 0.15, .decay = 0.12, .length = 0.44}}}},
+        {"kill",
+         0.5,
+         0.75f,
+         false,
+         {{0.0, Tone{.from = 120, .to = 40, .amp = 0.8, .decay = 0.12, .length = 0.45}},
+          {0.03, Tone{.wave = Wave::square,
+                      .from = 440,
+                      .to = 210,
+                      .amp = 0.16,
+                      .decay = 0.15,
+                      .length = 0.4}},
+          {0.0,
+           Hiss{
+               .amp = 0.3, .decay = 0.04, .length = 0.2, .bright = 1500, .dull = 300, .seed = 5}}}},
+        {"pain",
+         0.26,
+         0.7f,
+         false,
+         {{0.0, Tone{.wave = Wave::saw,
+                     .from = 190,
+                     .to = 120,
+                     .amp = 0.4,
+                     .attack = 0.01,
+                     .decay = 0.1,
+                     .length = 0.25,
+                     .vibrato = 0.5,
+                     .vibrato_rate = 22}},
+          {0.0, Tone{.from = 95, .to = 60, .amp = 0.6, .decay = 0.07, .length = 0.2}}}},
+        // A rising arpeggio whose last note rings on.
+        {"pickup",
+         0.45,
+         0.6f,
+         false,
+         {{0.0, square_note(84, 0.05, 0.2)},
+          {0.06, square_note(88, 0.05, 0.2)},
+          {0.06 * 2, square_note(91, 0.05, 0.2)},
+          {0.06 * 3, square_note(96, 0.15, 0.2)}}},
+        {"coin",
+         0.45,
+         0.55f,
+         false,
+         {{0.0, square_note(83, 0.2, 0.07)}, {0.07, square_note(88, 0.16, 0.38)}}},
+        // Two low heartbeats.
+        {"low_health",
+         0.6,
+         0.75f,
+         false,
+         {{0.0, Tone{.from = 70, .to = 45, .amp = 0.9, .decay = 0.07, .length = 0.18}},
+          {0.2, Tone{.from = 65, .to = 42, .amp = 0.7, .decay = 0.07, .length = 0.18}}}},
+        {"click",
+         0.06,
+         0.5f,
+         false,
+         {{0.0, Tone{.from = 1800, .to = 1200, .amp = 0.5, .decay = 0.01, .length = 0.05}},
+          {0.0, Hiss{.amp = 0.4,
+                     .decay = 0.003,
+                     .length = 0.02,
+                     .bright = 8000,
+                     .dull = 4000,
+                     .seed = 11}}}},
+        {"typing",
+         0.04,
+         0.35f,
+         false,
+         {{0.0, Tone{.wave = Wave::triangle,
+                     .from = 2600,
+                     .to = 2000,
+                     .amp = 0.3,
+                     .decay = 0.006,
+                     .length = 0.03}},
+          {0.0, Hiss{.amp = 0.5,
+                     .decay = 0.004,
+                     .length = 0.02,
+                     .bright = 7000,
+                     .dull = 3000,
+                     .floor = 800,
+                     .seed = 13}}}},
+        // One beep a second, as a loop.
+        {"countdown",
+         1.0,
+         0.4f,
+         true,
+         {{0.0, Tone{.wave = Wave::square,
+                     .from = 880,
+                     .to = 880,
+                     .amp = 0.3,
+                     .decay = 0.06,
+                     .length = 0.09}}}},
+    };
+    return table;
 }
 
-Sound pickup(int rate) {
-    Tape tape(rate, 0.45, false);
-    const std::array notes{84, 88, 91, 96};
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        play(tape, 0.06 * static_cast<double>(i),
-             Tone{.wave = Wave::square,
-                  .from = note(notes[i]),
-                  .to = note(notes[i]),
-                  .amp = 0.3,
-                  .decay = i + 1 == notes.size() ? 0.15 : 0.05,
-                  .length = 0.2});
+const Effect* effect_of(std::string_view name) {
+    for (const Effect& effect : effects()) {
+        if (effect.name == name) {
+            return &effect;
+        }
     }
-    return tape.finish(0.6f);
-}
-
-Sound coin(int rate) {
-    Tape tape(rate, 0.45, false);
-    play(tape, 0.0,
-         Tone{.wave = Wave::square,
-              .from = note(83),
-              .to = note(83),
-              .amp = 0.3,
-              .decay = 0.2,
-              .length = 0.07});
-    play(tape, 0.07,
-         Tone{.wave = Wave::square,
-              .from = note(88),
-              .to = note(88),
-              .amp = 0.3,
-              .decay = 0.16,
-              .length = 0.38});
-    return tape.finish(0.55f);
-}
-
-Sound low_health(int rate) {
-    Tape tape(rate, 0.6, false);
-    play(tape, 0.0, Tone{.from = 70, .to = 45, .amp = 0.9, .decay = 0.07, .length = 0.18});
-    play(tape, 0.2, Tone{.from = 65, .to = 42, .amp = 0.7, .decay = 0.07, .length = 0.18});
-    return tape.finish(0.75f);
-}
-
-Sound click(int rate) {
-    Tape tape(rate, 0.06, false);
-    play(tape, 0.0, Tone{.from = 1800, .to = 1200, .amp = 0.5, .decay = 0.01, .length = 0.05});
-    play(
-        tape, 0.0,
-        Hiss{.amp = 0.4, .decay = 0.003, .length = 0.02, .bright = 8000, .dull = 4000, .seed = 11});
-    return tape.finish(0.5f);
-}
-
-Sound typing(int rate) {
-    Tape tape(rate, 0.04, false);
-    play(tape, 0.0,
-         Tone{.wave = Wave::triangle,
-              .from = 2600,
-              .to = 2000,
-              .amp = 0.3,
-              .decay = 0.006,
-              .length = 0.03});
-    play(tape, 0.0,
-         Hiss{.amp = 0.5,
-              .decay = 0.004,
-              .length = 0.02,
-              .bright = 7000,
-              .dull = 3000,
-              .floor = 800,
-              .seed = 13});
-    return tape.finish(0.35f);
-}
-
-Sound countdown(int rate) {
-    Tape tape(rate, 1.0, true);
-    play(tape, 0.0,
-         Tone{.wave = Wave::square,
-              .from = 880,
-              .to = 880,
-              .amp = 0.3,
-              .decay = 0.06,
-              .length = 0.09});
-    return tape.finish(0.4f);
+    return nullptr;
 }
 
 /// A short phrase of soft bell notes: (start, MIDI note) pairs.
@@ -695,18 +720,6 @@ struct Named {
 };
 
 constexpr std::array kSounds{
-    Named{"grenade_launcher", grenade_launcher},
-    Named{"rail_gun", rail_gun},
-    Named{"hit", hit},
-    Named{"headshot", headshot},
-    Named{"kill", kill},
-    Named{"pain", pain},
-    Named{"pickup", pickup},
-    Named{"coin", coin},
-    Named{"low_health", low_health},
-    Named{"click", click},
-    Named{"typing", typing},
-    Named{"countdown", countdown},
     Named{"win", win},
     Named{"level_complete", win},
     Named{"loss", loss},
@@ -737,13 +750,18 @@ const Gun* gun_of(std::string_view name) {
     return nullptr;
 }
 
-Maker maker_of(std::string_view name) {
+/// The special guns' shots are effects of their own: "shot_rail_gun" is "rail_gun".
+std::string_view without_shot(std::string_view name) {
     if (name.starts_with("shot_")) {
         name.remove_prefix(5);
         if (name != "grenade_launcher" && name != "rail_gun") {
-            return nullptr;
+            return {};
         }
     }
+    return name;
+}
+
+Maker maker_of(std::string_view name) {
     for (const Named& named : kSounds) {
         if (named.name == name) {
             return named.make;
@@ -759,14 +777,19 @@ Sound synthesise(std::string_view name, int sample_rate) {
     if (const Gun* gun = gun_of(name)) {
         return gun_shot(*gun, rate);
     }
-    if (const Maker make = maker_of(name)) {
+    const std::string_view sound = without_shot(name);
+    if (const Effect* effect = effect_of(sound)) {
+        return render(*effect, rate);
+    }
+    if (const Maker make = maker_of(sound)) {
         return make(rate);
     }
     return chime(name, rate);
 }
 
 bool is_known_sound(std::string_view name) {
-    return gun_of(name) != nullptr || maker_of(name) != nullptr;
+    const std::string_view sound = without_shot(name);
+    return gun_of(name) != nullptr || effect_of(sound) != nullptr || maker_of(sound) != nullptr;
 }
 
 bool is_music(std::string_view name) {
