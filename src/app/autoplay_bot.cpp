@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "core/game_manager.hpp"
+#include "core/pref_keys.hpp"
+#include "frontend/level_selection.hpp"
+#include "frontend/player_selection.hpp"
 #include "mission/game_play_manager.hpp"
 #include "platform/ads/sdk.hpp"
 #include "platform/engine/scene_object.hpp"
@@ -27,7 +30,6 @@ constexpr double kMenuPatience = 240.0;
 constexpr double kLevelPatience = 1800.0;
 /// A person reads the briefing for a moment before starting.
 constexpr double kBriefingReadSeconds = 1.0;
-constexpr std::int32_t kGunCount = 8;
 /// How often the fighting bot looks for a new target, in real seconds.
 constexpr double kRetargetSeconds = 0.15;
 /// Where the bot likes to stand from its target.
@@ -39,9 +41,18 @@ std::string gun_tab(std::int32_t gun) {
     return "Canvas/Tabs/Gun" + std::to_string(gun);
 }
 
-std::string level_button(std::int32_t level) {
-    return std::string(level <= 10 ? "Canvas/Page1/Level" : "Canvas/Page2/Level") +
-           std::to_string(level);
+/// The button that plays `level` on the scene's level selection; nullptr when it has none.
+engine::Button* level_button(const frontend::LevelSelection& selection, std::int32_t level) {
+    if (level < 1 || level > static_cast<std::int64_t>(selection.LevelButtons.size())) {
+        return nullptr;
+    }
+    return selection.LevelButtons[static_cast<std::size_t>(level - 1)].get();
+}
+
+/// The guns on show in the shop, gun 0 included.
+std::int32_t shop_gun_count(const engine::Engine& engine) {
+    const auto* shop = engine.find_object_of_type<frontend::PlayerSelection>(true);
+    return shop != nullptr ? static_cast<std::int32_t>(shop->Gun.size()) : 0;
 }
 
 /// "$250" as 250; nullopt when the label holds something else.
@@ -58,11 +69,11 @@ std::optional<std::int32_t> dollars(std::string_view label) {
 }
 
 std::int32_t coins(engine::Engine& engine) {
-    return engine.preferences().get_int("coins", 0);
+    return engine.preferences().get_int(core::kCoins, core::kCoinsDefault);
 }
 
 bool gun_owned(engine::Engine& engine, std::int32_t gun) {
-    return gun == 0 || engine.preferences().get_int("Gun" + std::to_string(gun), 0) == 1;
+    return gun == 0 || engine.preferences().get_int(core::GunKey(gun), core::kGunDefault) == 1;
 }
 
 }  // namespace
@@ -240,6 +251,7 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
             }
             scene_step_ = browse;
             browsing_gun_ = 1;
+            shop_guns_ = shop_gun_count(engine);
             return;
         case browse: {
             // Looks at every gun's price once, tab by tab, on the first visit.
@@ -251,7 +263,7 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
                     prices_[browsing_gun_ - 1] = *price;
                 }
             }
-            if (prices_.size() < kGunCount - 1 && browsing_gun_ < kGunCount &&
+            if (std::cmp_less(prices_.size(), shop_guns_ - 1) && browsing_gun_ < shop_guns_ &&
                 press(engine, gun_tab(browsing_gun_))) {
                 ++browsing_gun_;
                 return;
@@ -314,7 +326,7 @@ void AutoplayBot::think_shop(engine::Engine& engine) {
         case select: {
             // Plays with the best gun it owns.
             std::int32_t best = 0;
-            for (std::int32_t gun = 1; gun < kGunCount; ++gun) {
+            for (std::int32_t gun = 1; gun < shop_guns_; ++gun) {
                 if (gun_owned(engine, gun)) {
                     best = gun;
                 }
@@ -348,18 +360,25 @@ void AutoplayBot::think_level_selection(engine::Engine& engine) {
     if (scene_step_ >= 2) {
         return;
     }
-    const std::string button = level_button(target_level_);
-    const bool first_page = target_level_ <= 10;
-    if (!visible(engine, first_page ? "Canvas/Page1" : "Canvas/Page2")) {
-        press(engine, first_page ? "Canvas/Left" : "Canvas/Right");
+    const auto* selection = engine.find_object_of_type<frontend::LevelSelection>();
+    engine::Button* button =
+        selection != nullptr ? level_button(*selection, target_level_) : nullptr;
+    if (button == nullptr) {
+        stop("level selection has no button for level " + std::to_string(target_level_));
+        return;
+    }
+    // The levels stand on two pages: the next page lies behind the right arrow.
+    const engine::SceneObject* page = button->object().parent();
+    if (page != nullptr && !page->active_in_hierarchy()) {
+        const engine::SceneObject* arrow =
+            (page == selection->NextPanel.get() ? selection->Rightbtn : selection->leftbtn).get();
+        if (arrow != nullptr) {
+            press(engine, arrow->path());
+        }
         return;
     }
     if (scene_step_ == 0) {
-        if (engine.find(button) == nullptr) {
-            stop("level selection has no button for level " + std::to_string(target_level_));
-            return;
-        }
-        if (!press(engine, button)) {
+        if (!button->press()) {
             // Locked: the run goes as far as the levels are unlocked.
             fall_short("level " + std::to_string(target_level_) + " is not unlocked yet");
             finished_ = true;

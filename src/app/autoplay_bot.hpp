@@ -125,6 +125,8 @@ class AutoplayBot {
     bool briefing_done_ = false;
     bool autoshot_done_ = false;
     std::int32_t browsing_gun_ = 1;
+    /// The guns the shop shows, read when the shop opens.
+    std::int32_t shop_guns_ = 0;
     bool shop_topped_up_ = false;
     /// Gun prices as the shop's price label showed them.
     std::map<std::int32_t, std::int32_t> prices_;

@@ -10,6 +10,7 @@
 
 #include "app/autoplay_bot.hpp"
 #include "app/process_usage.hpp"
+#include "core/pref_keys.hpp"
 #include "core/save_load.hpp"
 #include "game/content_dir.hpp"
 #include "game/headless_game.hpp"
@@ -166,7 +167,7 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
                 break;
             }
         }
-        balance = game.engine().preferences().get_int("coins", 0);
+        balance = game.engine().preferences().get_int(core::kCoins, core::kCoinsDefault);
         // The whole session's game clock: menus and level endings as well as the fighting.
         game_seconds = game.engine().clock().scaled_now;
     }

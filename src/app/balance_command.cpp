@@ -229,7 +229,9 @@ CLI::App* add_balance_command(CLI::App& app, BalanceFlags& flags) {
         "balance",
         "Play each level many times at several skills and show how often it is won, how long it "
         "takes and what it pays");
-    balance->add_option("--levels", flags.levels, "Play levels A to B (default: 1-20)")
+    balance
+        ->add_option("--levels", flags.levels,
+                     "Play levels A to B (default: every level of the gameplay scene)")
         ->type_name("A-B");
     balance->add_option("--seeds", flags.seeds, "Play each level with seeds 1 to N (default: 100)")
         ->type_name("N")
@@ -302,13 +304,23 @@ int run_balance(const CLI::App& balance, const BalanceFlags& flags, std::ostream
     SweepPlan plan;
     const fs::path scene_dir =
         flags.scene_dir.empty() ? game::default_scene_dir() : fs::path(flags.scene_dir);
-    const auto range = parse_level_range(flags.levels);
-    if (!range) {
-        return usage("--levels takes A-B with 1 <= A <= B (or a single level), not \"" +
-                     flags.levels + "\"");
+    const auto shipped = shipped_level_count(scene_dir);
+    std::string levels = flags.levels;
+    if (levels.empty()) {
+        if (!shipped || *shipped < 1) {
+            err << "sortie balance: " << (scene_dir / "GamePlay.json").string()
+                << " shows no level to play; name them with --levels\n";
+            return 1;
+        }
+        levels = "1-" + std::to_string(*shipped);
     }
-    if (const auto shipped = shipped_level_count(scene_dir); shipped && range->second > *shipped) {
-        return usage("--levels " + flags.levels + " goes beyond the levels of " +
+    const auto range = parse_level_range(levels);
+    if (!range) {
+        return usage("--levels takes A-B with 1 <= A <= B (or a single level), not \"" + levels +
+                     "\"");
+    }
+    if (shipped && range->second > *shipped) {
+        return usage("--levels " + levels + " goes beyond the levels of " +
                      (scene_dir / "GamePlay.json").string() + ", which has levels 1-" +
                      std::to_string(*shipped));
     }

@@ -12,7 +12,8 @@ namespace sortie::app {
 
 /// What `sortie balance` and `sortie balance merge` were asked for.
 struct BalanceFlags {
-    std::string levels = "1-20";
+    /// Empty: every level of the gameplay scene.
+    std::string levels;
     std::uint64_t seeds = 100;
     std::string skills = "0.3,0.5,0.7";
     int jobs = 0;

@@ -34,7 +34,7 @@ struct BalanceResult {
 /// What a sweep plays: levels A to B, seeds 1 to N (or one shard of them), each skill.
 struct SweepPlan {
     std::int32_t first_level = 1;
-    std::int32_t last_level = 20;
+    std::int32_t last_level = 1;
     std::uint64_t seeds = 100;
     std::vector<double> skills{0.3, 0.5, 0.7};
     /// Shard K of N takes the seeds s with (s - 1) % N == K - 1.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,8 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kGameplayScene = "GamePlay";
-/// The gameplay scene becomes a different level on each start, so it is tried as every one.
-constexpr std::int32_t kLevelsToTry = 20;
 /// Enough for every component's first run and the first repeating calls.
 constexpr int kDryRunFrames = 3;
 
@@ -233,8 +232,9 @@ bool names_level(std::string_view where, std::int32_t level) {
     return first <= level && level <= last;
 }
 
-std::string level_list(const std::vector<std::int32_t>& levels) {
-    if (levels.empty() || levels.size() == static_cast<std::size_t>(kLevelsToTry)) {
+/// " (levels 1-3, 7)", or nothing when the line came in every level tried.
+std::string level_list(const std::vector<std::int32_t>& levels, std::int32_t levels_tried) {
+    if (levels.empty() || std::cmp_equal(levels.size(), levels_tried)) {
         return "";
     }
     std::string text;
@@ -314,8 +314,10 @@ int run_check(const fs::path& scene_dir, const std::optional<fs::path>& data_dir
             gameplay && facts.levels != levels_before ? facts.levels.value_or(0) : 0;
 
         std::vector<GapLine> gaps;
+        // The gameplay scene becomes a different level on each start, so it is tried as every one.
+        const std::int32_t levels_tried = gameplay ? std::max(levels, 1) : 0;
         if (gameplay) {
-            for (std::int32_t level = 1; level <= std::max(levels, kLevelsToTry); ++level) {
+            for (std::int32_t level = 1; level <= levels_tried; ++level) {
                 dry_run(file, registry, scratch.path(), level, gaps);
             }
             // A level with a mistake found above is not played: its fault is known already.
@@ -345,7 +347,7 @@ int run_check(const fs::path& scene_dir, const std::optional<fs::path>& data_dir
             dry_run(file, registry, scratch.path(), 0, gaps);
         }
         for (const GapLine& gap : gaps) {
-            const std::string where = file.string() + level_list(gap.levels) +
+            const std::string where = file.string() + level_list(gap.levels, levels_tried) +
                                       (gap.objects.empty() ? "" : ": " + gap.objects);
             out << where << ": [" << engine::log_level_name(gap.level) << "] " << gap.text << '\n';
             (gap.level == engine::LogLevel::error ? error_lines : warning_lines) += 1;

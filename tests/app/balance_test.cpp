@@ -104,6 +104,11 @@ TEST(BalanceUsage, BadRequestsAreUsageErrorsAndUnreadableFilesFailures) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_THAT(bad.err, HasSubstr("is not a balance result file"));
     EXPECT_EQ(run_sortie({"balance", "merge", (temp / "none.json").string()}).status, 1);
+
+    // With no --levels the sweep takes the gameplay scene's levels, so scenes without any fail.
+    const CommandRun levelless = run_sortie({"balance", "--scene-dir", temp.path().string()});
+    EXPECT_EQ(levelless.status, 1);
+    EXPECT_THAT(levelless.err, HasSubstr("GamePlay.json shows no level to play"));
 }
 
 }  // namespace

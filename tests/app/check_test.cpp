@@ -92,9 +92,12 @@ TEST(CheckCommand, DesignerGapsAreReportedInTheGamesOwnWords) {
     std::ofstream(temp / "GamePlay.json") << R"({"objects": [
         {"name": "GameController", "tag": "GameController", "components": [{"type": "GameController",
          "Levels": [{"LevelObject": "Level1", "PrimaryPlayer": {"SpawnPoint": "Level1/Spawn"},
-                     "Objectives": [{"Instruction": ""}]}]}]},
+                     "Objectives": [{"Instruction": ""}]},
+                    {"LevelObject": "Level2", "PrimaryPlayer": {"SpawnPoint": "Level2/Spawn"},
+                     "Objectives": [{"Instruction": "Hold the bridge"}]}]}]},
         {"name": "SFXController"},
-        {"name": "Level1", "children": [{"name": "Spawn"}]}]})";
+        {"name": "Level1", "children": [{"name": "Spawn"}]},
+        {"name": "Level2", "children": [{"name": "Spawn"}]}]})";
     std::string report;
     EXPECT_EQ(check(temp.path().string(), report), 1);
     const std::string file = (temp / "GamePlay.json").string();
