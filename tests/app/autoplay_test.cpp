@@ -10,6 +10,7 @@
 
 #include "app/command.hpp"
 #include "command_run.hpp"
+#include "game/content_dir.hpp"
 #include "read_text.hpp"
 #include "temp_dir.hpp"
 
@@ -166,6 +167,23 @@ TEST_F(AutoplayTest, ARunThatStopsShortSaysWhereAndWhyAndFails) {
     const CommandRun table = run_sortie({"autoplay", "--levels", "2", "--data-dir", data_dir()});
     EXPECT_EQ(table.status, 1);
     EXPECT_THAT(table.out, HasSubstr("The run stopped short at level 2"));
+
+    // Level selection with a button for level 1 only: the bot goes by the scene's own list.
+    const fs::path scenes = temp_ / "scenes";
+    fs::copy(game::default_scene_dir(), scenes);
+    nlohmann::json selection = nlohmann::json::parse(read_text(scenes / "LevelSelection.json"));
+    for (nlohmann::json& component : selection["objects"][0]["components"]) {
+        if (component["type"] == "LevelSelection") {
+            component["LevelButtons"] = nlohmann::json::array({"Canvas/Page1/Level1"});
+        }
+    }
+    std::ofstream(scenes / "LevelSelection.json", std::ios::trunc) << selection.dump();
+    const CommandRun buttonless = run_sortie({"autoplay", "--levels", "2", "--json", "--scene-dir",
+                                              scenes.string(), "--data-dir", data_dir("other")});
+    EXPECT_EQ(buttonless.status, 1);
+    EXPECT_EQ(
+        nlohmann::json::parse(buttonless.out)["stopped"],
+        nlohmann::json({{"level", 2}, {"reason", "level selection has no button for level 2"}}));
 }
 
 TEST_F(AutoplayTest, RoundsGetAColumn) {
