@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/designer_gaps.hpp"
+#include "core/pref_keys.hpp"
 #include "frontend/scenes.hpp"
 #include "frontend/shop_records.hpp"
 #include "platform/engine/component.hpp"
@@ -18,8 +19,8 @@ namespace sortie::frontend {
 class PlayerSelection : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "PlayerSelection";
-    /// Guns 0 to 7; gun 0 is always owned.
-    static constexpr int kGunCount = 8;
+    /// Guns 0 to the last one stored; gun 0 is always owned.
+    static constexpr int kGunCount = core::kLastGun + 1;
     /// What the shortage panel's coin button credits.
     static constexpr std::int32_t kFreeCoins = 100;
 
