@@ -53,7 +53,7 @@ int CustomBannerScript::bannerSizeToPixels(int dp) {
 }
 
 void CustomBannerScript::report(std::string_view problem) const {
-    engine::Log::error("CustomBannerScript on " + object().name() + ": " + std::string(problem));
+    gaps_.report(object(), problem);
 }
 
 void CustomBannerScript::on_enable() {

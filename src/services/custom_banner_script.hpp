@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/designer_gaps.hpp"
 #include "platform/ads/ad_types.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/fields.hpp"
@@ -62,6 +63,9 @@ class CustomBannerScript : public engine::Component {
 
   private:
     void report(std::string_view problem) const;
+
+    /// Mutable: placing the banner is a const look at the scene that may find a gap.
+    mutable core::DesignerGaps gaps_{kTypeName};
 };
 
 }  // namespace sortie::services
