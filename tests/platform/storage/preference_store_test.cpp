@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +15,7 @@
 
 #include "file_size_limit.hpp"
 #include "platform/storage/storage_error.hpp"
-#include "storage_temp_dir.hpp"
+#include "store_fixture.hpp"
 
 namespace sortie::storage {
 namespace {
@@ -25,22 +24,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class StoragePreferences : public test::TempDirTest {
-  protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        file_ = dir() / "prefs.sqlite3";
-    }
-
-    /// Collects reported errors instead of printing them.
-    void capture_errors(PreferenceStore& store) {
-        store.set_error_reporter(
-            [this](const std::string& message) { errors_.push_back(message); });
-    }
-
-    fs::path file_;
-    std::vector<std::string> errors_;
-};
+class StoragePreferences : public test::StoreTest {};
 
 TEST_F(StoragePreferences, InMemoryRoundTripsEachType) {
     auto store = PreferenceStore::in_memory();
@@ -95,17 +79,10 @@ TEST_F(StoragePreferences, StaysInWalForGoodAndLeavesOnlyTheFileWhenClosed) {
 }
 
 TEST_F(StoragePreferences, ASetThatReturnedSurvivesAProcessThatDiesAtOnce) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto store = PreferenceStore::open(file_);
+    leave_in_wal(file_, [](PreferenceStore& store) {
         store.set_int("saved", 7);
         store.set_string("name", "Iceman");
-        ::_exit(0);  // no destructors, no checkpoint: the values live only in the WAL
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
 
     {
         auto reader = PreferenceStore::open_read_only(file_);
@@ -257,12 +234,7 @@ TEST_F(StoragePreferences, ReadOnlyOnAStoreWithoutItsTableReadsAsEmpty) {
             break;
         }
         // Next: a database that is in WAL mode but has no table yet.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE other (a)", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        edit(file_, "PRAGMA journal_mode=WAL; CREATE TABLE other (a)");
     }
     EXPECT_EQ(listing(), std::vector<std::string>{"prefs.sqlite3"});
 }

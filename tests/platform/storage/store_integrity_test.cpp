@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +11,7 @@
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/preference_store.hpp"
 #include "platform/storage/session_lock.hpp"
-#include "storage_temp_dir.hpp"
+#include "store_fixture.hpp"
 
 namespace sortie::storage {
 namespace {
@@ -22,57 +20,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class StoreIntegrity : public test::TempDirTest {
-  protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        file_ = dir() / "prefs.sqlite3";
-    }
-
-    void capture_errors(PreferenceStore& store) {
-        store.set_error_reporter(
-            [this](const std::string& message) { errors_.push_back(message); });
-    }
-
-    /// Runs `sql` on `file` with SQLite alone, as a hand edit would.
-    static void edit(const fs::path& file, const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* message = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-        EXPECT_EQ(rc, SQLITE_OK) << (message != nullptr ? message : "") << " in " << sql;
-        sqlite3_free(message);
-        sqlite3_close(db);
-    }
-
-    /// Every file in the directory with its bytes.
-    [[nodiscard]] std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const std::string& name : listing()) {
-            if (fs::is_regular_file(dir() / name)) {
-                files[name] = slurp(dir() / name);
-            }
-        }
-        return files;
-    }
-
-    /// A store at `file` whose last set lives only in its WAL: the writer ended without closing.
-    static void leave_in_wal(const fs::path& file, std::int32_t coins) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto store = PreferenceStore::open(file);
-            store.set_int("coins", coins);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-
-    fs::path file_;
-    std::vector<std::string> errors_;
-};
+class StoreIntegrity : public test::StoreTest {};
 
 TEST_F(StoreIntegrity, AMalformedValueIsNamedAndTheFileIsCopiedBeforeItIsReplaced) {
     struct Case {
