@@ -435,6 +435,7 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
         reject_foreign_file(file, name);
         create_if_missing(file, name);
         refuse_foreign_wal(file, name);
+        judge_untouched(file, name);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(filename.c_str(), &raw,
@@ -446,14 +447,14 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
+    if (mode != Mode::kMemory) {
+        check_integrity(db.get(), name);  // before the switch to WAL mode, which writes page 1
+    }
     std::string journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode", name);
     if (journal_mode != "wal" && journal_mode != "memory") {
         journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
     }
     run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
-    if (mode != Mode::kMemory) {
-        check_integrity(db.get(), name);
-    }
     PreferenceStore store(std::move(db), name, mode);
     store.set_up(mode);
     if (mode == Mode::kReadWrite && journal_mode != "wal") {
@@ -461,6 +462,43 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
                      journal_mode + "' mode");
     }
     return store;
+}
+
+PreferenceStore::Db PreferenceStore::image_in_memory(std::string_view bytes,
+                                                     const std::string& name) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        throw_open_error(name, db.get());
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    if (!bytes.empty()) {
+        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+        if (buffer == nullptr) {
+            throw StorageError("cannot open preferences '" + name + "': out of memory");
+        }
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        const auto size = static_cast<sqlite3_int64>(bytes.size());
+        // SQLite owns the buffer from here, whatever the result.
+        if (sqlite3_deserialize(db.get(), "main", buffer, size, size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
+            SQLITE_OK) {
+            throw_open_error(name, db.get());
+        }
+    }
+    check_integrity(db.get(), name);
+    return db;
+}
+
+void PreferenceStore::judge_untouched(const fs::path& file, const std::string& name) {
+    StoreImage image;
+    try {
+        image = read_image(file, kMaxWalCheckBytes);
+    } catch (const StorageError&) {
+        return;  // missing, not readable or far too large: SQLite says why as it opens
+    }
+    (void)image_in_memory(image.bytes, name);
 }
 
 PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_t max_bytes) {
@@ -477,29 +515,7 @@ PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_
     }
     reject_foreign_file(file, name);
     StoreImage image = read_image(file, max_bytes);
-
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK) {
-        throw_open_error(name, db.get());
-    }
-    sqlite3_extended_result_codes(db.get(), 1);
-    if (!image.bytes.empty()) {
-        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.bytes.size()));
-        if (buffer == nullptr) {
-            throw StorageError("cannot open preferences '" + name + "': out of memory");
-        }
-        std::memcpy(buffer, image.bytes.data(), image.bytes.size());
-        const auto size = static_cast<sqlite3_int64>(image.bytes.size());
-        // SQLite owns the buffer from here, whatever the result.
-        if (sqlite3_deserialize(db.get(), "main", buffer, size, size,
-                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
-            SQLITE_OK) {
-            throw_open_error(name, db.get());
-        }
-    }
-    check_integrity(db.get(), name);
+    Db db = image_in_memory(image.bytes, name);
     PreferenceStore store(std::move(db), name, Mode::kReadOnly);
     store.foreign_wal_ = std::move(image.foreign_wal);
     store.set_up(Mode::kReadOnly);

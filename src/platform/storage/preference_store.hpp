@@ -157,6 +157,14 @@ class PreferenceStore {
     static PreferenceStore open_at(const std::filesystem::path& file, Mode mode);
     static void create_if_missing(const std::filesystem::path& file, const std::string& name);
     static void refuse_foreign_wal(const std::filesystem::path& file, const std::string& name);
+    /// A database in memory holding `bytes`, checked page by page; throws UnreadableStore when
+    /// they are not a readable store.
+    static Db image_in_memory(std::string_view bytes, const std::string& name);
+    /// Judges the store at `file` from a copy of its bytes, its -wal's commits applied, and throws
+    /// UnreadableStore as open() would. SQLite's own open switches the file to WAL mode and
+    /// checkpoints the -wal as it closes, so a store found damaged there is no longer the one
+    /// given, and keeping it aside must keep what was given.
+    static void judge_untouched(const std::filesystem::path& file, const std::string& name);
     void prepare_statements();
     void set_up(Mode mode);
     void stamp_identity();

@@ -269,9 +269,8 @@ TEST_F(StoragePreferences, DamagedStoresAreUnreadableAndCanBeKeptAsideForAFreshO
         EXPECT_THAT(recovered.kept_aside->filename().string(),
                     ::testing::StartsWith("prefs.sqlite3.unreadable-"));
         EXPECT_EQ(slurp(*recovered.kept_aside), bytes) << label;
-        if (label == "garbage") {  // SQLite never opened it, so its companion went along as is
-            EXPECT_EQ(slurp(recovered.kept_aside->string() + "-wal"), "stale");
-        }
+        // Judged before SQLite opened it, so its companion went along as it was.
+        EXPECT_EQ(slurp(recovered.kept_aside->string() + "-wal"), "stale") << label;
         recovered.store.set_int("coins", 3);
         EXPECT_EQ(recovered.store.get_int("coins"), 3) << label;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,6 +168,56 @@ TEST_F(StoreIntegrity, KeysOutOfOrderAreDamage) {
     ASSERT_TRUE(recovered.kept_aside);
     EXPECT_THAT(recovered.problem, HasSubstr("order"));
     EXPECT_EQ(slurp(*recovered.kept_aside), bytes);
+}
+
+// SQLite's own open switches a store to WAL mode and checkpoints its WAL as it closes: judged
+// there, a damaged store was rewritten before it was kept aside, and its last set was gone.
+TEST_F(StoreIntegrity, ADamagedStoreIsKeptAsideAsItWasGivenWithItsWal) {
+    const auto many_keys = [this] {
+        auto store = PreferenceStore::open(file_);
+        for (int i = 0; i < 200; ++i) {
+            store.set_string("key" + std::to_string(i), std::string(100, 'v'));
+        }
+    };
+    const auto damage_last_page = [this] {
+        std::string bytes = slurp(file_);
+        ASSERT_GT(bytes.size(), 8192U);
+        bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\xff'));
+        put(file_, bytes);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"in the old rollback-journal mode",
+         [&] {
+             many_keys();
+             edit(file_, "PRAGMA journal_mode=DELETE");
+             damage_last_page();
+         }},
+        {"with its last set only in its WAL",
+         [&] {
+             many_keys();
+             leave_in_wal(file_, 5);  // "coins" sorts first: its page is not the last one
+             ASSERT_TRUE(fs::exists(file_.string() + "-wal"));
+             damage_last_page();
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        make();
+        fs::remove(file_.string() + "-shm");
+        const auto given = snapshot();
+        auto recovered = PreferenceStore::open_keeping_unreadable(file_);
+        ASSERT_TRUE(recovered.kept_aside) << name;
+        // Compared whole, not shown: the files are many pages long.
+        EXPECT_TRUE(slurp(*recovered.kept_aside) == given.at("prefs.sqlite3"))
+            << name << ": the kept database is not the one given";
+        if (given.contains("prefs.sqlite3-wal")) {
+            EXPECT_TRUE(slurp(recovered.kept_aside->string() + "-wal") ==
+                        given.at("prefs.sqlite3-wal"))
+                << name << ": the kept WAL is not the one given";
+        }
+        EXPECT_EQ(recovered.store.get_int("coins", -1), -1) << name << ": a fresh store";
+    }
 }
 
 TEST_F(StoreIntegrity, AFailedSetIsKeptAsTheStoresWriteFailure) {
