@@ -69,6 +69,8 @@ class AutoplayBot {
     /// the scenes lack, a scene that never moves on), if it did.
     [[nodiscard]] const std::optional<RunStop>& stopped() const { return stopped_; }
     [[nodiscard]] const std::vector<LevelAttempt>& attempts() const { return attempts_; }
+    /// The level the bot is playing, or on its way to.
+    [[nodiscard]] std::int32_t target_level() const { return target_level_; }
     /// Coins paid by the shop's rewarded ad, the shortage panel's free coins, and coins spent on
     /// guns.
     [[nodiscard]] std::int32_t rewarded() const { return rewarded_; }

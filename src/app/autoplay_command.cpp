@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ std::string progress_line(const LevelAttempt& attempt) {
            seconds_text(attempt.game_seconds) + " s of game time";
 }
 
-void print_table(const AutoplayOptions& options, const AutoplayBot& bot, std::int32_t balance,
-                 std::ostream& out) {
+void print_table(const AutoplayOptions& options, const AutoplayBot& bot,
+                 const std::optional<RunStop>& stopped, std::int32_t balance, std::ostream& out) {
     const bool rounds = options.rounds > 1;
     if (rounds) {
         out << std::left << std::setw(7) << "Round";
@@ -71,15 +72,15 @@ void print_table(const AutoplayOptions& options, const AutoplayBot& bot, std::in
     }
     out << "Shop: " << bot.rewarded() << " coins from rewarded ads, " << bot.free_coins()
         << " free coins, " << bot.spent() << " spent; balance " << balance << " coins.\n";
-    if (const auto& stopped = bot.stopped()) {
+    if (stopped) {
         out << "The run stopped short at level " << stopped->level << ": " << stopped->reason
             << ".\n";
     }
 }
 
 void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
-                const std::vector<AttemptCost>& costs, std::int32_t balance, double game_seconds,
-                double wall_seconds, std::ostream& out) {
+                const std::optional<RunStop>& stopped, const std::vector<AttemptCost>& costs,
+                std::int32_t balance, double game_seconds, double wall_seconds, std::ostream& out) {
     storage::Json levels = storage::Json::array();
     for (std::size_t index = 0; index < bot.attempts().size(); ++index) {
         const LevelAttempt& attempt = bot.attempts()[index];
@@ -113,7 +114,7 @@ void print_json(const AutoplayOptions& options, const AutoplayBot& bot,
     }
     report["scene_visits"] = std::move(visits);
     report["balance"] = balance;
-    if (const auto& stopped = bot.stopped()) {
+    if (stopped) {
         report["stopped"] = {{"level", stopped->level}, {"reason", stopped->reason}};
     }
     report["wall_seconds"] = rounded(wall_seconds);
@@ -174,16 +175,22 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
+    // A session that cannot save ends the run wherever it is, and that is the stop to report.
+    std::optional<RunStop> stopped = bot.stopped();
+    if (!not_saved.empty()) {
+        stopped = RunStop{bot.target_level(),
+                          "Progress is not being saved, so the run stops: " + not_saved};
+    }
     if (options.json) {
-        print_json(options, bot, costs, balance, game_seconds, wall_seconds, out);
+        print_json(options, bot, stopped, costs, balance, game_seconds, wall_seconds, out);
     } else {
-        print_table(options, bot, balance, out);
+        print_table(options, bot, stopped, balance, out);
     }
     if (!not_saved.empty()) {
-        err << "[error] Progress is not being saved, so the run stops: " << not_saved << '\n';
+        err << "[error] " << stopped->reason << '\n';
         return 1;
     }
-    if (const auto& stopped = bot.stopped()) {
+    if (stopped) {
         err << "sortie autoplay: the run stopped short at level " << stopped->level << ": "
             << stopped->reason << '\n';
         return 1;

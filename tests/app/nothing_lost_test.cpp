@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,12 +65,30 @@ class NothingLost : public ::testing::Test {
     [[nodiscard]] CommandRun autoplay(const std::string& levels = "1-1") const {
         return run_sortie({"autoplay", "--levels", levels, "--data-dir", dir().string()});
     }
+    [[nodiscard]] CommandRun autoplay_json(const std::string& levels = "1-1") const {
+        return run_sortie({"autoplay", "--levels", levels, "--json", "--data-dir", dir().string()});
+    }
     [[nodiscard]] CommandRun state() const {
         return run_sortie({"state", "--data-dir", dir().string()});
     }
 
     testing::TempDir temp_;
 };
+
+/// The level where a run that could not save says it stopped; its JSON gives the error line's
+/// reason word for word, and the status is 1.
+std::int32_t level_stopped_for_saving(const CommandRun& run, const std::string& why) {
+    EXPECT_EQ(run.status, 1) << why;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    if (!report.contains("stopped")) {
+        ADD_FAILURE() << why << ": no stop in " << run.out;
+        return 0;
+    }
+    const std::string reason = report["stopped"]["reason"];
+    EXPECT_THAT(reason, HasSubstr("Progress is not being saved, so the run stops: ")) << why;
+    EXPECT_THAT(run.err, HasSubstr("[error] " + reason + "\n")) << why;
+    return report["stopped"]["level"];
+}
 
 // Autoplay and a bare start once played on and exited 0 while nothing they won was kept.
 TEST_F(NothingLost, ASessionThatCannotSaveEndsWithStatusOneBeforePlay) {
@@ -89,6 +108,7 @@ TEST_F(NothingLost, ASessionThatCannotSaveEndsWithStatusOneBeforePlay) {
                     HasSubstr("Progress is not being saved, so the run stops: the save file"))
             << name;
         EXPECT_THAT(play.out, HasSubstr("(no level was played)")) << name;
+        EXPECT_EQ(level_stopped_for_saving(autoplay_json(), name), 1) << name;
         const CommandRun start = run_sortie({"--data-dir", dir().string()});
         EXPECT_EQ(start.status, 1) << name;
         EXPECT_THAT(read_text(dir() / "sortie.log"), HasSubstr("progress cannot be saved")) << name;
@@ -102,11 +122,13 @@ TEST_F(NothingLost, ADiskThatFillsDuringARunStopsItWithStatusOne) {
         // Room for the files as they are and the index SQLite maps beside the store, not for
         // the writes the levels make.
         const sortie::testing::FileSizeLimit limit(64 * 1024);
-        play = autoplay("1-3");
+        play = autoplay_json("1-3");
     }
-    EXPECT_EQ(play.status, 1);
     EXPECT_THAT(play.err, HasSubstr("Progress is not being saved, so the run stops: a preference "
                                     "could not be stored"));
+    const std::int32_t level = level_stopped_for_saving(play, "a full disk");
+    EXPECT_GE(level, 1);
+    EXPECT_LE(level, 3);
 }
 
 TEST_F(NothingLost, ASecondSessionIsRefusedWhileStateStillReads) {
