@@ -129,6 +129,7 @@ class Client::Impl {
     [[nodiscard]] Picture capture() const { return read_frame(window_.renderer()); }
     [[nodiscard]] int frames_run() const { return frame_; }
     [[nodiscard]] CursorState cursor() const { return {cursor_shown_, captured_}; }
+    [[nodiscard]] std::vector<std::string> texts_shown() const { return texts_.shown(); }
 
   private:
     /// Without its pictures the world is drawn in plain shapes, and the log says why.
@@ -342,6 +343,10 @@ int Client::frames_run() const {
 
 CursorState Client::cursor() const {
     return impl_->cursor();
+}
+
+std::vector<std::string> Client::texts_shown() const {
+    return impl_->texts_shown();
 }
 
 }  // namespace sortie::client

@@ -74,6 +74,8 @@ class Client {
     [[nodiscard]] Picture capture() const;
     [[nodiscard]] int frames_run() const;
     [[nodiscard]] CursorState cursor() const;
+    /// The texts the last frame drew, in byte order, each once.
+    [[nodiscard]] std::vector<std::string> texts_shown() const;
 
   private:
     class Impl;

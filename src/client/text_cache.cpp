@@ -131,4 +131,15 @@ void TextCache::end_frame() {
     ++frame_;
 }
 
+std::vector<std::string> TextCache::shown() const {
+    // After end_frame() only the entries that frame used are left.
+    std::vector<std::string> texts;
+    for (const auto& [key, entry] : entries_) {
+        if (texts.empty() || texts.back() != key.text) {
+            texts.push_back(key.text);
+        }
+    }
+    return texts;
+}
+
 }  // namespace sortie::client

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/sdl.hpp"
 
@@ -31,6 +32,8 @@ class TextCache {
     void end_frame();
 
     [[nodiscard]] std::size_t cached() const { return entries_.size(); }
+    /// The texts the frame that end_frame() closed last drew, in byte order, each once.
+    [[nodiscard]] std::vector<std::string> shown() const;
 
   private:
     struct Key {
