@@ -28,6 +28,7 @@
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "services/ad_manager.hpp"
+#include "shipped_game.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::client {
@@ -65,21 +66,11 @@ std::string label_of(const Button& button) {
     return text != nullptr ? text->text : std::string();
 }
 
-class ContentTest : public testing::FreshEngineTest {
+class ContentTest : public ShippedGameTest {
   protected:
     void SetUp() override {
-        FreshEngineTest::SetUp();
-        engine().application().data_path = data_.path();
-        engine().scenes().set_source(std::make_shared<engine::SceneFileSource>(
-            game::default_scene_dir(), game::game_component_registry()));
-        ClientOptions options;
-        options.offscreen = true;
-        options.first_scene = "SplashScreen";
-        window_ = std::make_unique<Client>(engine(), std::move(options));
-    }
-    void TearDown() override {
-        window_.reset();
-        FreshEngineTest::TearDown();
+        ShippedGameTest::SetUp();
+        open_window();
     }
 
     /// Frames until `done` holds; false when it never does within `limit` frames.
@@ -134,9 +125,6 @@ class ContentTest : public testing::FreshEngineTest {
             window_->give(aim);
         }
     }
-
-    testing::TempDir data_;
-    std::unique_ptr<Client> window_;
 };
 
 TEST_F(ContentTest, TheMainMenuDrawsItsButtonsAndPlayLeadsToModeSelection) {

@@ -5,17 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "client/client.hpp"
 #include "core/save_load.hpp"
-#include "fresh_engine.hpp"
-#include "game/content_dir.hpp"
-#include "game/game_components.hpp"
-#include "platform/engine/scene_file.hpp"
-#include "temp_dir.hpp"
+#include "shipped_game.hpp"
 
 namespace sortie::client {
 namespace {
@@ -26,26 +20,8 @@ using ::testing::StartsWith;
 
 constexpr std::string_view kBanner = "Progress is not being saved: ";
 
-class SavingBannerTest : public testing::FreshEngineTest {
+class SavingBannerTest : public ShippedGameTest {
   protected:
-    void SetUp() override {
-        FreshEngineTest::SetUp();
-        engine().application().data_path = data_.path();
-        engine().scenes().set_source(std::make_shared<engine::SceneFileSource>(
-            game::default_scene_dir(), game::game_component_registry()));
-    }
-    void TearDown() override {
-        window_.reset();
-        FreshEngineTest::TearDown();
-    }
-
-    void open_window() {
-        ClientOptions options;
-        options.offscreen = true;
-        options.first_scene = "SplashScreen";
-        window_ = std::make_unique<Client>(engine(), std::move(options));
-    }
-
     /// The banner's text in the last frame, if it drew one.
     [[nodiscard]] std::optional<std::string> banner() const {
         for (const std::string& text : window_->texts_shown()) {
@@ -57,9 +33,6 @@ class SavingBannerTest : public testing::FreshEngineTest {
     }
 
     [[nodiscard]] fs::path save_file() const { return data_.path() / core::kSaveFileName; }
-
-    sortie::testing::TempDir data_;
-    std::unique_ptr<Client> window_;
 };
 
 TEST_F(SavingBannerTest, ASaveHeldBackAtStartIsShownOnTheFirstScreen) {
