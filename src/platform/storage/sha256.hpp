@@ -7,7 +7,7 @@
 
 namespace sortie::storage {
 
-/// SHA-256 digest of `bytes` (OpenSSL EVP). Throws StorageError if OpenSSL fails.
+/// SHA-256 digest of `bytes` (Nettle).
 [[nodiscard]] std::array<std::uint8_t, 32> sha256(std::string_view bytes);
 
 /// The digest as 64 lower-case hex digits, most significant digit of each byte first.
