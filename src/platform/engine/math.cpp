@@ -31,6 +31,18 @@ Quat Quat::angle_axis(float degrees, Vec3 axis) {
 }
 
 Quat Quat::from_euler(Vec3 degrees) {
+    // A heading alone, as every walker turns each frame: the products with the unturned pitch and
+    // roll change nothing but the sign of the zero parts, which they always leave positive, so the
+    // turn about y is the whole answer, bit for bit.
+    if (degrees.x == 0.0f && degrees.z == 0.0f && !std::signbit(degrees.x) &&
+        !std::signbit(degrees.z)) {
+        Quat turn = angle_axis(degrees.y, Vec3::up());
+        if (std::isfinite(turn.y) && std::isfinite(turn.w) && turn.y != 0.0f && turn.w != 0.0f) {
+            turn.x = 0.0f;
+            turn.z = 0.0f;
+            return turn;
+        }
+    }
     const Quat qx = angle_axis(degrees.x, Vec3::right());
     const Quat qy = angle_axis(degrees.y, Vec3::up());
     const Quat qz = angle_axis(degrees.z, Vec3::forward());
@@ -60,17 +72,6 @@ Vec3 Quat::to_euler() const {
     }
     return {wrap_degrees(ex * kRadToDeg), wrap_degrees(ey * kRadToDeg),
             wrap_degrees(ez * kRadToDeg)};
-}
-
-Quat Quat::operator*(Quat o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-    const Quat p{v.x, v.y, v.z, 0.0f};
-    const Quat r = *this * p * inverse();
-    return {r.x, r.y, r.z};
 }
 
 std::optional<float> yaw_toward(Vec3 from, Vec3 to, float least_distance) {

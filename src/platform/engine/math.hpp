@@ -46,9 +46,18 @@ struct Quat {
     static Quat angle_axis(float degrees, Vec3 axis);
     Vec3 to_euler() const;  ///< Each angle in [0, 360).
 
-    Quat operator*(Quat o) const;
-    Vec3 operator*(Vec3 v) const;  ///< Rotates v.
-    Quat inverse() const { return {-x, -y, -z, w}; }
+    // Inline, so a transform's sums cost no calls; the sums themselves stay as they were, term
+    // for term, so every result keeps its bits.
+    constexpr Quat operator*(Quat o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    /// Rotates v.
+    constexpr Vec3 operator*(Vec3 v) const {
+        const Quat r = *this * Quat{v.x, v.y, v.z, 0.0f} * inverse();
+        return {r.x, r.y, r.z};
+    }
+    constexpr Quat inverse() const { return {-x, -y, -z, w}; }
 
     friend bool operator==(const Quat&, const Quat&) = default;
 };

@@ -22,10 +22,23 @@ void Transform::work_out_world() const {
         if (parent == nullptr) {
             t.world_position_ = t.local_position_;
             t.world_rotation_ = t.local_rotation_;
+            t.turn_known_ = false;  // the kept product was just overwritten
         } else {
             const Transform& above = parent->transform();
-            t.world_position_ = above.world_position_ + above.world_rotation_ * t.local_position_;
-            t.world_rotation_ = above.world_rotation_ * t.local_rotation_;
+            if (!same_bits(above.world_rotation_, t.parent_rotation_seen_)) {
+                t.parent_rotation_seen_ = above.world_rotation_;
+                t.offset_known_ = false;
+                t.turn_known_ = false;
+            }
+            if (!t.offset_known_) {
+                t.world_offset_ = above.world_rotation_ * t.local_position_;
+                t.offset_known_ = true;
+            }
+            if (!t.turn_known_) {
+                t.world_rotation_ = above.world_rotation_ * t.local_rotation_;
+                t.turn_known_ = true;
+            }
+            t.world_position_ = above.world_position_ + t.world_offset_;
         }
         t.world_known_ = true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "platform/engine/math.hpp"
 
 namespace sortie::engine {
@@ -17,13 +19,22 @@ class Transform {
     Transform& operator=(const Transform&) = delete;
 
     [[nodiscard]] Vec3 local_position() const { return local_position_; }
+    /// Setting the value already held (bit for bit) changes nothing and forgets nothing.
     void set_local_position(Vec3 position) {
+        if (same_bits(position, local_position_)) {
+            return;
+        }
         local_position_ = position;
+        offset_known_ = false;
         moved();
     }
     [[nodiscard]] Quat local_rotation() const { return local_rotation_; }
     void set_local_rotation(Quat rotation) {
+        if (same_bits(rotation, local_rotation_)) {
+            return;
+        }
         local_rotation_ = rotation;
+        turn_known_ = false;
         moved();
     }
     [[nodiscard]] Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
@@ -63,6 +74,11 @@ class Transform {
     /// Works out the world values of this transform and of every one above it not known.
     void work_out_world() const;
 
+    template <class T>
+    static bool same_bits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+
     SceneObject& owner_;
     Vec3 local_position_;
     Quat local_rotation_;
@@ -70,6 +86,13 @@ class Transform {
     mutable Vec3 world_position_;
     mutable Quat world_rotation_;
     mutable bool world_known_ = false;
+    // A parent that only walked keeps its turn, and so do the products of this transform's local
+    // values with it: they are kept beside the parent rotation they came from, and used again
+    // while it and the local value are the same, bit for bit.
+    mutable bool offset_known_ = false;
+    mutable bool turn_known_ = false;
+    mutable Quat parent_rotation_seen_;
+    mutable Vec3 world_offset_;  ///< The parent's rotation applied to the local position.
 };
 
 }  // namespace sortie::engine

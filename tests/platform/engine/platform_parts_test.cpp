@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -46,6 +47,68 @@ TEST(QuatTest, EulerAnglesRoundTripAndRotateAsExpected) {
     EXPECT_NEAR(turned.z, 0.0f, 1e-5f);
 }
 
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The game's replays rest on every turn coming out with the same bits, however it is worked out.
+TEST(QuatTest, AHeadingAloneTurnsExactlyAsTheFullComposition) {
+    std::vector<float> headings{0.0f, -0.0f, 90.0f, 180.0f, -180.0f, 360.0f, 720.0f, 1e-30f};
+    for (float y = -725.0f; y < 725.0f; y += 0.37f) {
+        headings.push_back(y);
+    }
+    for (const float pitch : {0.0f, -0.0f}) {
+        for (const float yaw : headings) {
+            const Quat composed = Quat::angle_axis(yaw, Vec3::up()) *
+                                  Quat::angle_axis(pitch, Vec3::right()) *
+                                  Quat::angle_axis(0.0f, Vec3::forward());
+            ASSERT_TRUE(same_bits(Quat::from_euler({pitch, yaw, 0.0f}), composed))
+                << "pitch " << pitch << ", yaw " << yaw;
+        }
+    }
+}
+
+class PlatformPartsTest : public FreshEngineTest {};
+
+// World placements are kept and partly reused while a parent walks, turns and turns back; each
+// must still be what the parent's placement gives at that moment.
+TEST_F(PlatformPartsTest, ChildrenFollowParentsThatWalkTurnAndChange) {
+    SceneObject& walker = engine().create_object("Walker");
+    SceneObject& other = engine().create_object("Other");
+    SceneObject& head = engine().create_object("Head", &walker);
+    head.transform().set_local_position({0.0f, 1.7f, 0.3f});
+    head.transform().set_local_rotation(Quat::from_euler({10.0f, 0.0f, 0.0f}));
+    const auto expect_under = [&](const SceneObject& parent, const char* step) {
+        const Transform& above = parent.transform();
+        const Transform& t = head.transform();
+        EXPECT_TRUE(
+            same_bits(t.position(), above.position() + above.rotation() * t.local_position()))
+            << step;
+        EXPECT_TRUE(same_bits(t.rotation(), above.rotation() * t.local_rotation())) << step;
+    };
+    expect_under(walker, "start");
+    walker.transform().set_position({3.0f, 0.0f, 4.0f});
+    expect_under(walker, "walked");
+    walker.transform().set_rotation(Quat::from_euler({0.0f, 33.0f, 0.0f}));
+    expect_under(walker, "turned");
+    walker.transform().set_position({3.5f, 0.0f, 4.5f});
+    walker.transform().set_rotation(Quat::from_euler({0.0f, 33.0f, 0.0f}));  // the same turn
+    expect_under(walker, "walked on");
+    head.transform().set_local_position({0.0f, 1.6f, 0.0f});
+    expect_under(walker, "head lowered");
+    walker.transform().set_rotation(Quat::identity());
+    expect_under(walker, "turned back");
+    other.transform().set_position({-2.0f, 0.0f, 1.0f});
+    other.transform().set_rotation(Quat::from_euler({0.0f, 71.0f, 0.0f}));
+    head.set_parent(&other, false);
+    expect_under(other, "moved to another parent");
+    head.set_parent(nullptr, false);
+    EXPECT_TRUE(same_bits(head.transform().rotation(), head.transform().local_rotation()));
+    head.set_parent(&other, false);
+    expect_under(other, "back under the same turn");
+}
+
 TEST(CurveTest, ConstantLinearAndClampedEnds) {
     EXPECT_FLOAT_EQ(Curve::constant(1.1f).evaluate(0.7f), 1.1f);
     const Curve ramp = Curve::linear({{0.0f, 0.0f}, {1.0f, 2.0f}});
@@ -69,8 +132,6 @@ struct Selector : Component {
                        [this](float v) { calls.push_back("Volume " + std::to_string(v)); });
     }
 };
-
-class PlatformPartsTest : public FreshEngineTest {};
 
 TEST_F(PlatformPartsTest, WorkPostedFromAnotherThreadRunsAtTheStartOfTheNextFrame) {
     int delivered = 0;
