@@ -604,21 +604,25 @@ void AutoplayBot::retarget(engine::Engine& engine) {
         const engine::Vec3 offset = object.transform().position() - at;
         return offset.x * offset.x + offset.z * offset.z;
     };
+    // One walk of the scene finds both, in scene order, so the first of two equally near wins.
     kits::ShooterEnemy* nearest = nullptr;
-    for (kits::ShooterEnemy* enemy : engine.find_objects_of_type<kits::ShooterEnemy>()) {
-        if (!enemy->dead() && (nearest == nullptr ||
-                               flat_distance(enemy->object()) < flat_distance(nearest->object()))) {
-            nearest = enemy;
-        }
-    }
-    target_ = nearest;
     kits::HealthPickup* nearest_pack = nullptr;
-    for (kits::HealthPickup* pack : engine.find_objects_of_type<kits::HealthPickup>()) {
-        if (nearest_pack == nullptr ||
-            flat_distance(pack->object()) < flat_distance(nearest_pack->object())) {
-            nearest_pack = pack;
+    engine.for_each_object(false, [&](engine::SceneObject& object) {
+        for (kits::ShooterEnemy* enemy : object.get_components<kits::ShooterEnemy>()) {
+            if (!enemy->dead() && (nearest == nullptr || flat_distance(enemy->object()) <
+                                                             flat_distance(nearest->object()))) {
+                nearest = enemy;
+            }
         }
-    }
+        for (kits::HealthPickup* pack : object.get_components<kits::HealthPickup>()) {
+            if (nearest_pack == nullptr ||
+                flat_distance(pack->object()) < flat_distance(nearest_pack->object())) {
+                nearest_pack = pack;
+            }
+        }
+        return true;
+    });
+    target_ = nearest;
     pickup_ = nearest_pack;
     // The hand wavers: a fresh aiming error and sidestep each time the bot looks again.
     const double sway = (1.0 - plan_.skill) * kWorstAimDegrees;

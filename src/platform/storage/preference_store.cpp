@@ -618,6 +618,7 @@ PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
       foreign_wal_(std::move(other.foreign_wal_)),
       store_id_(other.store_id_),
       misread_keys_(std::move(other.misread_keys_)),
+      known_(std::move(other.known_)),
       repair_copy_(std::move(other.repair_copy_)),
       read_only_(other.read_only_),
       reporter_(std::move(other.reporter_)) {}
@@ -639,6 +640,7 @@ PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
         foreign_wal_.swap(other.foreign_wal_);
         store_id_ = other.store_id_;
         misread_keys_.swap(other.misread_keys_);
+        known_.swap(other.known_);
         repair_copy_.swap(other.repair_copy_);
         read_only_ = other.read_only_;
         reporter_.swap(other.reporter_);
@@ -660,6 +662,7 @@ void PreferenceStore::close() noexcept {
     commit_.reset();
     rollback_.reset();
     db_.reset();
+    known_.clear();
 }
 
 void PreferenceStore::note_misread(std::string_view key, const std::string& what) const {
@@ -674,6 +677,9 @@ std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const
             report("preferences: cannot read " + quote_key(key) + ": the store is closed");
             return std::nullopt;
         }
+        if (const auto found = known_.find(key); found != known_.end()) {
+            return found->second;
+        }
         sqlite3_stmt* statement = get_.get();
         StatementUse use(statement);
         if (bind_text(statement, 1, key) != SQLITE_OK) {
@@ -682,6 +688,7 @@ std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const
         }
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) {
+            known_.emplace(std::string(key), std::nullopt);
             return std::nullopt;
         }
         if (rc != SQLITE_ROW) {
@@ -692,6 +699,8 @@ std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const
         if (!value) {
             note_misread(key, describe_stored(statement, 1) + " under the kind '" +
                                   printable(column_text(statement, 0)) + "'");
+        } else {
+            known_.emplace(std::string(key), value);
         }
         return value;
     } catch (const std::exception& e) {
@@ -814,6 +823,9 @@ bool PreferenceStore::copy_before_repair(std::string_view key) {
 }
 
 void PreferenceStore::store(std::string_view key, const ValueRef& value) {
+    if (const auto found = known_.find(key); found != known_.end()) {
+        known_.erase(found);
+    }
     try {
         if (read_only_) {
             report("preferences '" + name_ + "': cannot set " + quote_key(key) +

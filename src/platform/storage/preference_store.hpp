@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -194,6 +195,11 @@ class PreferenceStore {
     std::uint32_t store_id_ = 0;
     /// Keys a get found holding something it could not give; a set of one first copies the store.
     mutable std::set<std::string, std::less<>> misread_keys_;
+    /// What reads found (a value, or that there was none), kept while this session is the
+    /// store's one writer, as the data directory's lock makes it: the game asks for the same few
+    /// values every frame, and each question to SQLite took and dropped its file locks. A set
+    /// forgets its key, so the next read asks the store again; a misread is never kept.
+    mutable std::map<std::string, std::optional<PreferenceValue>, std::less<>> known_;
     std::optional<std::filesystem::path> repair_copy_;
     bool read_only_ = false;
     ErrorReporter reporter_;
