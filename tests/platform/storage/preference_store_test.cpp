@@ -137,6 +137,27 @@ TEST_F(StoragePreferences, ASetReplacesValueAndType) {
     EXPECT_THAT(errors_[3], HasSubstr("'mode' holds the float 0.5 where an int is read"));
 }
 
+// Reads are kept between sets; what a read kept must never hide a later set, of any type, nor
+// outlive the store it came from.
+TEST_F(StoragePreferences, WhatAReadKeptGivesWayToTheNextSet) {
+    {
+        auto store = PreferenceStore::open(file_);
+        capture_errors(store);
+        EXPECT_EQ(store.get_int("coins", 7), 7);
+        store.set_int("coins", 40);
+        EXPECT_EQ(store.get_int("coins", 7), 40);
+        store.set_int("coins", 41);
+        EXPECT_EQ(store.get_int("coins"), 41);
+        store.set_string("coins", "many");
+        EXPECT_EQ(store.get_int("coins", -1), -1);
+        EXPECT_EQ(store.get_int("coins", -1), -1);
+        EXPECT_EQ(errors_.size(), 2U);  // each misread is named, the second too
+        store.set_int("coins", 42);
+    }
+    const auto reopened = PreferenceStore::open(file_);
+    EXPECT_EQ(reopened.get_int("coins"), 42);
+}
+
 TEST_F(StoragePreferences, HasKey) {
     auto store = PreferenceStore::in_memory();
     EXPECT_FALSE(store.has_key("k"));
