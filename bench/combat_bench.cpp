@@ -39,11 +39,10 @@ Vec3 on_ring(int i, int count, float radius) {
 }
 
 // One gameplay frame: every live enemy's AI walks or strikes, publishes its hit points, and the
-// player fires one aimed shot through the body parts. range(0) enemies are alive; range(1) more
-// were killed and removed before, and must cost nothing.
-void BM_GameplayFrame(benchmark::State& state) {
-    const auto alive = static_cast<int>(state.range(0));
-    const auto gone = static_cast<int>(state.range(1));
+// player fires one aimed shot through the body parts. `alive` enemies are alive; `gone` more were
+// killed and removed before, and must cost nothing. A player that walks makes every enemy turn
+// every frame; one standing still is walked at straight, each enemy keeping its heading.
+void play_frames(benchmark::State& state, int alive, int gone, bool player_walks) {
     Engine& world = Engine::reset();
     auto& player = world.create_object("Player").add_component<kits::ShooterPlayer>();
     player.hit_points = player.max_hit_points = 1e12f;
@@ -66,7 +65,11 @@ void BM_GameplayFrame(benchmark::State& state) {
 
     kits::Hit shot;
     shot.from_player = true;  // no damage: the enemies stay alive for every frame
+    int frame = 0;
     for (auto _ : state) {
+        if (player_walks) {
+            player.transform().set_position(on_ring(frame++ % 360, 360, 3.0f));
+        }
         world.step();
         benchmark::DoNotOptimize(
             kits::fire_ray({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 200.0f, shot));
@@ -75,7 +78,18 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * alive);
     Engine::reset();
 }
+
+// range(0) enemies alive, range(1) gone; the player stands still.
+void BM_GameplayFrame(benchmark::State& state) {
+    play_frames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+}
 BENCHMARK(BM_GameplayFrame)->ArgsProduct({{4, 40, 400}, {0}})->Complexity(benchmark::oN);
 BENCHMARK(BM_GameplayFrame)->ArgsProduct({{4, 40, 400}, {4000}});
+
+// range(0) enemies alive, each turning toward a player that walks a small circle.
+void BM_GameplayFrameWalkingPlayer(benchmark::State& state) {
+    play_frames(state, static_cast<int>(state.range(0)), 0, true);
+}
+BENCHMARK(BM_GameplayFrameWalkingPlayer)->Arg(400);
 
 }  // namespace

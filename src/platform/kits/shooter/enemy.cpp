@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -240,7 +241,11 @@ void EnemyAI::on_update() {
     }
     if (const std::optional<float> yaw =
             engine::yaw_toward(me.position(), target->transform().position())) {
-        me.set_rotation(engine::Quat::from_euler({0.0f, *yaw, 0.0f}));
+        if (!heading_ || std::memcmp(&*heading_, &*yaw, sizeof(float)) != 0) {
+            heading_ = *yaw;
+            heading_rotation_ = engine::Quat::from_euler({0.0f, *yaw, 0.0f});
+        }
+        me.set_rotation(heading_rotation_);
     }
     // The walk stops exactly at attack range, give or take rounding; within this of it counts
     // as in reach, or the enemy would creep by hair's breadths and never strike.

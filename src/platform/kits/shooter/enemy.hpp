@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "platform/engine/assets.hpp"
@@ -147,6 +148,10 @@ class EnemyAI : public engine::Component {
     double next_player_search_ = 0.0;
     float attack_cooldown_ = 0.0f;
     bool alerted_ = false;
+    // The last heading turned to, and its rotation: walking straight at the player, the heading
+    // comes out the same frame after frame, and its sines need working out only once.
+    std::optional<float> heading_;
+    engine::Quat heading_rotation_;
 };
 
 }  // namespace sortie::kits
