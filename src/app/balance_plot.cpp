@@ -62,6 +62,8 @@ void draw_balance_plot(const std::vector<BalanceRow>& rows, const fs::path& file
     if (const auto problem = plot_format_problem(file)) {
         throw std::runtime_error(*problem);
     }
+    // Loaded first, so a missing module leaves no empty picture behind.
+    const SortieDrawBalanceCurves draw = plot_module();
     if (std::FILE* probe = std::fopen(file.c_str(), "wb")) {
         std::fclose(probe);
     } else {
@@ -72,7 +74,6 @@ void draw_balance_plot(const std::vector<BalanceRow>& rows, const fs::path& file
     for (const BalanceRow& row : rows) {
         points.push_back({row.level, row.skill, 100.0 * row.win_rate(), row.mean_coins_paid});
     }
-    const SortieDrawBalanceCurves draw = plot_module();
     std::array<char, 512> problem{};
     if (draw(points.data(), points.size(), file.c_str(), problem.data(), problem.size()) != 0) {
         throw std::runtime_error(problem.data());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/command.hpp"
+#include "game/content_dir.hpp"
 #include "read_text.hpp"
 #include "temp_dir.hpp"
 
@@ -62,7 +63,11 @@ class WindowLaunchTest : public ::testing::Test {
   protected:
     /// The built `sortie` as its own process, its output caught in files.
     ProgramRun sortie(std::vector<std::string> args) {
-        std::vector<std::string> words{SORTIE_PROGRAM};
+        return run_program(SORTIE_PROGRAM, std::move(args));
+    }
+
+    ProgramRun run_program(const std::string& program, std::vector<std::string> args) {
+        std::vector<std::string> words{program};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -82,7 +87,7 @@ class WindowLaunchTest : public ::testing::Test {
         posix_spawn_file_actions_destroy(&actions);
         ProgramRun run;
         if (failed != 0) {
-            ADD_FAILURE() << "cannot start " << SORTIE_PROGRAM;
+            ADD_FAILURE() << "cannot start " << program;
             return run;
         }
         int status = 0;
@@ -130,6 +135,24 @@ TEST_F(WindowLaunchTest, NoWindowFailsPlayButTheBareCommandPlaysHeadless) {
     EXPECT_EQ(bare.status, 0) << bare.err;
     EXPECT_THAT(bare.err, HasSubstr("cannot open a window"));
     EXPECT_THAT(bare.out, HasSubstr("Save file"));
+}
+
+// The plotting module is loaded only for a picture: a command without it runs every other thing,
+// and a sweep asked for a picture says what is missing and leaves no empty file.
+TEST_F(WindowLaunchTest, APlotWithoutItsModuleIsAClearFailureThatWritesNoPicture) {
+    const fs::path alone = temp_ / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(SORTIE_PROGRAM, alone / "sortie");
+    fs::permissions(alone / "sortie", fs::perms::owner_all);
+    const ScopedEnvironment content("SORTIE_CONTENT_DIR", game::default_scene_dir().c_str());
+    const fs::path picture = temp_ / "curve.png";
+    const ProgramRun run = run_program(
+        (alone / "sortie").string(),
+        {"balance", "--levels", "1", "--seeds", "1", "--skill", "0.5", "--plot", picture.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("the plotting module sortie-plot.so is missing"));
+    EXPECT_THAT(run.out, HasSubstr("skill"));  // the table is still printed
+    EXPECT_FALSE(fs::exists(picture));
 }
 
 TEST(WindowLaunch, AMissingWindowProgramIsAClearFailure) {
