@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
 
 #include "client/sdl.hpp"
 #include "platform/engine/engine.hpp"
@@ -25,6 +27,9 @@ SoundBank::SoundBank(int rate, Uint16 format, int channels)
     : rate_(rate), format_(format), channels_(channels) {}
 
 SoundBank::~SoundBank() {
+    if (maker_.joinable()) {
+        maker_.join();
+    }
     for (auto& [name, entry] : chunks_) {
         if (entry->chunk != nullptr) {
             Mix_FreeChunk(entry->chunk);
@@ -38,7 +43,13 @@ Mix_Chunk* SoundBank::chunk(std::string_view name) {
         return found->second->chunk;
     }
     auto entry = std::make_unique<Entry>();
-    const Sound sound = synthesise(name, rate_);
+    Sound sound;
+    if (const auto coming = coming_.find(key); coming != coming_.end()) {
+        sound = coming->second.get();
+        coming_.erase(coming);
+    } else {
+        sound = synthesise(name, rate_);
+    }
     SDL_AudioCVT convert;
     if (SDL_BuildAudioCVT(&convert, AUDIO_F32SYS, 1, rate_, format_, static_cast<Uint8>(channels_),
                           rate_) >= 0) {
@@ -57,6 +68,30 @@ Mix_Chunk* SoundBank::chunk(std::string_view name) {
     Mix_Chunk* made = entry->chunk;
     chunks_.emplace(key, std::move(entry));
     return made;
+}
+
+void SoundBank::prepare(std::vector<std::string> names) {
+    if (maker_.joinable()) {
+        maker_.join();
+    }
+    std::vector<std::promise<Sound>> promises(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        coming_.emplace(names[i], promises[i].get_future());
+    }
+    try {
+        maker_ = std::thread(
+            [names = std::move(names), promises = std::move(promises), rate = rate_]() mutable {
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    try {
+                        promises[i].set_value(synthesise(names[i], rate));
+                    } catch (...) {
+                        promises[i].set_exception(std::current_exception());
+                    }
+                }
+            });
+    } catch (const std::system_error&) {
+        coming_.clear();  // no thread to be had: each is made at its first play instead
+    }
 }
 
 AudioMixer::AudioMixer(bool open_device, std::function<void(const std::string&)> warning) {
@@ -84,6 +119,7 @@ AudioMixer::AudioMixer(bool open_device, std::function<void(const std::string&)>
     Mix_AllocateChannels(kChannels);
     voices_.resize(kChannels);
     bank_ = std::make_unique<SoundBank>(rate, format, channels);
+    bank_->prepare({std::string(kMenuMusic), std::string(kLevelMusic)});
 }
 
 AudioMixer::~AudioMixer() {

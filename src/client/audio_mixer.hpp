@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,10 @@ class SoundBank {
     [[nodiscard]] Mix_Chunk* chunk(std::string_view name);
     [[nodiscard]] std::size_t size() const { return chunks_.size(); }
 
+    /// Starts making `names` in order on a thread of their own, so the first play of a long
+    /// sound (a music loop takes a good part of a second) does not hold up a frame.
+    void prepare(std::vector<std::string> names);
+
   private:
     struct Entry {
         std::vector<Uint8> bytes;
@@ -42,6 +48,8 @@ class SoundBank {
     Uint16 format_;
     int channels_;
     std::unordered_map<std::string, std::unique_ptr<Entry>> chunks_;
+    std::unordered_map<std::string, std::future<Sound>> coming_;
+    std::thread maker_;
 };
 
 /// The game's sounds through SDL_mixer. Each frame, feed() starts what the engine's audio

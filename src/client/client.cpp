@@ -57,6 +57,7 @@ class Client::Impl {
     Impl(engine::Engine& engine, ClientOptions options)
         : engine_(engine),
           options_(std::move(options)),
+          art_coming_(start_drawing(options_.art_dir, art_problem_)),
           window_(settings_of(options_)),
           texts_(options_.font_file.empty() ? default_font_file() : options_.font_file),
           ui_painter_(window_.renderer(), texts_),
@@ -134,10 +135,13 @@ class Client::Impl {
   private:
     /// Without its pictures the world is drawn in plain shapes, and the log says why.
     void load_sprites() {
+        if (!art_coming_) {
+            engine_.logger().error("The world's pictures could not be loaded: " + art_problem_);
+            return;
+        }
         try {
-            atlas_ = std::make_unique<SpriteAtlas>(window_.renderer(), options_.art_dir.empty()
-                                                                           ? default_art_dir()
-                                                                           : options_.art_dir);
+            atlas_ = std::make_unique<SpriteAtlas>(window_.renderer(), std::move(*art_coming_));
+            art_coming_.reset();
             painter_ = std::make_unique<SpritePainter>(*atlas_);
             world_.set_sprites(painter_.get());
             ui_painter_.set_sprites(atlas_.get());
@@ -146,6 +150,17 @@ class Client::Impl {
         } catch (const ArtError& error) {
             engine_.logger().error(std::string("The world's pictures could not be loaded: ") +
                                    error.what());
+        }
+    }
+
+    /// The art starts being drawn before the window opens, on threads of its own.
+    static std::unique_ptr<SheetDrawing> start_drawing(const std::filesystem::path& art_dir,
+                                                       std::string& problem) {
+        try {
+            return std::make_unique<SheetDrawing>(art_dir.empty() ? default_art_dir() : art_dir);
+        } catch (const ArtError& error) {
+            problem = error.what();
+            return nullptr;
         }
     }
 
@@ -290,6 +305,8 @@ class Client::Impl {
 
     engine::Engine& engine_;
     ClientOptions options_;
+    std::string art_problem_;
+    std::unique_ptr<SheetDrawing> art_coming_;
     SdlWindow window_;
     TextCache texts_;
     UiPainter ui_painter_;

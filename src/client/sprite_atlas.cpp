@@ -3,13 +3,16 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
-#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "game/content_dir.hpp"
 #include "platform/engine/scene_object.hpp"
@@ -28,13 +31,18 @@ constexpr int kPadding = 2;
 constexpr int kMaxPixels = 1024;
 
 std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
         throw ArtError("cannot read " + file.string());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // In one read: a stream copied through its buffer is slow enough to show in the window's
+    // start-up.
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        throw ArtError("cannot read " + file.string());
+    }
+    return text;
 }
 
 /// A file name from the table, kept inside the art folder.
@@ -46,8 +54,8 @@ std::filesystem::path art_file(const std::filesystem::path& dir, const std::stri
     return dir / relative;
 }
 
-SurfacePtr rasterise(const std::filesystem::path& file, int width, int height) {
-    const std::string text = read_file(file);
+SurfacePtr rasterise(const std::filesystem::path& file, const std::string& text, int width,
+                     int height) {
     // SDL_image keeps what it parsed from a file that is not SVG at all; refuse those first.
     if (text.find("<svg") == std::string::npos) {
         throw ArtError(file.string() + " is not an SVG picture");
@@ -109,6 +117,15 @@ struct Pending {
     int width = 0;
     int height = 0;
     SurfacePtr pixels;
+};
+
+/// One picture to draw: its file's name and text (read beforehand, as the browser's files are
+/// read on its main thread only), and its size.
+struct Rasterising {
+    std::filesystem::path file;
+    std::string text;
+    int width = 0;
+    int height = 0;
 };
 
 /// Repeats a cell's edge pixels into the padding around it, so a smoothly scaled cell samples
@@ -196,14 +213,47 @@ std::filesystem::path default_art_dir() {
     return (content.empty() ? std::filesystem::path("content") : content) / "art";
 }
 
-SpriteSheet SpriteSheet::load(const std::filesystem::path& art_dir) {
-    const json document = parse_json(read_file(art_dir / "sprites.json"), "sprites.json");
+struct SheetDrawing::State {
+    std::string table_text;
+    SpriteSheet sheet;
+    std::vector<Rasterising> jobs;
+    std::vector<Pending> cells;
+    std::vector<std::exception_ptr> failures;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> helpers;
+
+    void work() {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                cells[i].pixels =
+                    rasterise(jobs[i].file, jobs[i].text, jobs[i].width, jobs[i].height);
+                cells[i].width = cells[i].pixels->w;
+                cells[i].height = cells[i].pixels->h;
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    }
+
+    void join() {
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        helpers.clear();
+    }
+};
+
+SheetDrawing::SheetDrawing(const std::filesystem::path& art_dir)
+    : state_(std::make_unique<State>()) {
+    state_->table_text = read_file(art_dir / "sprites.json");
+    const json document = parse_json(state_->table_text, "sprites.json");
     const auto listed = document.find("sprites");
     if (listed == document.end() || !listed->is_object()) {
         throw ArtError("sprites.json: no \"sprites\" object");
     }
-    SpriteSheet sheet;
-    std::vector<Pending> cells;
+    SpriteSheet& sheet = state_->sheet;
+    std::vector<Pending>& cells = state_->cells;
+    std::vector<Rasterising>& jobs = state_->jobs;
     for (const auto& [name, entry] : listed->items()) {
         if (!entry.is_object() || !entry.contains("files") || !entry["files"].is_array() ||
             entry["files"].empty() || !entry.contains("size") || !entry["size"].is_array() ||
@@ -240,16 +290,52 @@ SpriteSheet SpriteSheet::load(const std::filesystem::path& art_dir) {
             }
             Pending cell;
             cell.sprite = index;
-            cell.pixels = rasterise(art_file(art_dir, file.get<std::string>()), width, height);
-            cell.width = cell.pixels->w;
-            cell.height = cell.pixels->h;
+            cell.width = width;
+            cell.height = height;
+            const std::filesystem::path path = art_file(art_dir, file.get<std::string>());
+            jobs.push_back({path, read_file(path), width, height});
             cells.push_back(std::move(cell));
         }
         sheet.by_name_.emplace(name, index);
         sheet.sprites_.push_back(std::move(info));
     }
-    sheet.surface_ = pack(cells, sheet.sprites_);
-    return sheet;
+    state_->failures.resize(jobs.size());
+    // Four at most: the browser page keeps that many threads ready beside the game's own.
+    const unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    for (unsigned i = 1; i < wanted && i < jobs.size(); ++i) {
+        try {
+            state_->helpers.emplace_back([state = state_.get()] { state->work(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: those started and finish() do the rest
+        }
+    }
+}
+
+SheetDrawing::~SheetDrawing() {
+    if (state_) {
+        state_->next = state_->jobs.size();  // what no thread has begun is not wanted any more
+        state_->join();
+    }
+}
+
+SpriteSheet SheetDrawing::finish() {
+    state_->work();
+    state_->join();
+    for (const std::exception_ptr& failure : state_->failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    state_->sheet.surface_ = pack(state_->cells, state_->sheet.sprites_);
+    return std::move(state_->sheet);
+}
+
+const std::string& SheetDrawing::table_text() const {
+    return state_->table_text;
+}
+
+SpriteSheet SpriteSheet::load(const std::filesystem::path& art_dir) {
+    return SheetDrawing(art_dir).finish();
 }
 
 SpriteRef SpriteSheet::find(std::string_view name) const {
@@ -410,8 +496,10 @@ const GroundLayout* SpriteTable::ground(std::string_view picture) const {
 }
 
 SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, const std::filesystem::path& art_dir)
-    : sheet_(SpriteSheet::load(art_dir)),
-      table_(SpriteTable::parse(read_file(art_dir / "sprites.json"), "sprites.json")) {
+    : SpriteAtlas(renderer, SheetDrawing(art_dir)) {}
+
+SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, SheetDrawing&& drawing)
+    : sheet_(drawing.finish()), table_(SpriteTable::parse(drawing.table_text(), "sprites.json")) {
     texture_.reset(SDL_CreateTextureFromSurface(renderer, sheet_.surface()));
     if (!texture_) {
         throw ArtError("cannot make the sprite texture: " + sdl_error());

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ struct SpriteInfo {
     [[nodiscard]] int frames() const { return static_cast<int>(cells.size()); }
 };
 
+class SheetDrawing;
+
 /// Every sprite rasterised and packed into one RGBA picture, no renderer needed.
 class SpriteSheet {
   public:
@@ -69,9 +72,31 @@ class SpriteSheet {
     [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
 
   private:
+    friend class SheetDrawing;
+
     std::vector<SpriteInfo> sprites_;
     std::unordered_map<std::string, int> by_name_;
     SurfacePtr surface_;
+};
+
+/// A sheet being drawn on a few threads, so a window can open meanwhile: the constructor reads
+/// every file (throws ArtError) and starts the threads, finish() joins them and packs. The
+/// threads read no files: the browser's are read on its main thread only.
+class SheetDrawing {
+  public:
+    explicit SheetDrawing(const std::filesystem::path& art_dir);
+    ~SheetDrawing();
+    SheetDrawing(const SheetDrawing&) = delete;
+    SheetDrawing& operator=(const SheetDrawing&) = delete;
+
+    /// The sheet, once; throws the first ArtError in the table's order.
+    [[nodiscard]] SpriteSheet finish();
+    /// The text of sprites.json, for its SpriteTable.
+    [[nodiscard]] const std::string& table_text() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 /// What a scene object wears: the sprite, the one it falls as (enemies) and one drawn over it
@@ -178,6 +203,8 @@ class SpriteAtlas {
   public:
     /// Loads the art and makes its texture. Throws ArtError.
     SpriteAtlas(SDL_Renderer* renderer, const std::filesystem::path& art_dir);
+    /// Makes the texture of a sheet drawn meanwhile. Throws ArtError.
+    SpriteAtlas(SDL_Renderer* renderer, SheetDrawing&& drawing);
 
     [[nodiscard]] SpriteRef find(std::string_view name) const { return sheet_.find(name); }
     [[nodiscard]] const SpriteInfo* info(SpriteRef sprite) const { return sheet_.info(sprite); }

@@ -793,7 +793,7 @@ bool is_known_sound(std::string_view name) {
 }
 
 bool is_music(std::string_view name) {
-    return name == "menu_theme" || name == "battle_theme";
+    return name == kMenuMusic || name == kLevelMusic;
 }
 
 std::string shot_sound_of(std::string_view gun_sprite) {

@@ -39,6 +39,10 @@ struct Sound {
 /// Whether `name` is one of the sounds listed above (or a scene clip that stands for one).
 [[nodiscard]] bool is_known_sound(std::string_view name);
 
+/// The music loops: the menus' and the levels'.
+inline constexpr std::string_view kMenuMusic = "menu_theme";
+inline constexpr std::string_view kLevelMusic = "battle_theme";
+
 /// Whether `name` is a music loop: one plays at a time (see AudioMixer).
 [[nodiscard]] bool is_music(std::string_view name);
 

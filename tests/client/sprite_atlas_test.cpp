@@ -162,6 +162,48 @@ TEST_F(SpriteTableTest, TheFirstRuleWhoseEveryTestHoldsWins) {
     EXPECT_EQ(SpriteTable::parse("{}", "t.json").intro(), nullptr);
 }
 
+TEST(SpriteSheetDrawingTest, ArtDrawnOnThreadsPacksTheSameAndNamesTheFirstBadPicture) {
+    const testing::TempDir dir;
+    const auto write_art = [&dir](int broken_a, int broken_b) {
+        std::string table = R"({"sprites": {)";
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "s" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            table += (i > 0 ? ", \"" : "\"") + name + R"(": {"files": [")" + name +
+                     R"(.svg"], "size": [8, 8], "pixels": )" + std::to_string(8 + i) + "}";
+            std::ofstream(dir / (name + ".svg"))
+                << (i == broken_a || i == broken_b
+                        ? std::string("plain words")
+                        : R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><rect width=")" +
+                              std::to_string(1 + i % 8) + R"(" height="8" fill="red"/></svg>)");
+        }
+        std::ofstream(dir / "sprites.json") << table << "}}";
+    };
+    const auto pixels = [](const SpriteSheet& sheet) {
+        const SDL_Surface* surface = sheet.surface();
+        const auto* bytes = static_cast<const unsigned char*>(surface->pixels);
+        return std::string(bytes, bytes + static_cast<std::ptrdiff_t>(surface->pitch) * surface->h);
+    };
+    write_art(-1, -1);
+    const SpriteSheet first = SpriteSheet::load(dir.path());
+    const SpriteSheet second = SpriteSheet::load(dir.path());
+    ASSERT_EQ(first.sprites().size(), 40U);
+    EXPECT_EQ(pixels(first), pixels(second));
+    for (std::size_t i = 0; i < first.sprites().size(); ++i) {
+        EXPECT_EQ(first.sprites()[i].cells[0].w, second.sprites()[i].cells[0].w);
+        EXPECT_EQ(first.sprites()[i].cells[0].x, second.sprites()[i].cells[0].x);
+    }
+
+    write_art(31, 5);
+    try {
+        (void)SpriteSheet::load(dir.path());
+        ADD_FAILURE() << "two pictures that are not SVG were taken";
+    } catch (const ArtError& error) {
+        EXPECT_NE(std::string(error.what()).find("s05.svg"), std::string::npos) << error.what();
+    }
+    // Given up before it is finished, a drawing stops its threads rather than leaving them.
+    { const SheetDrawing abandoned(dir.path()); }
+}
+
 TEST(SpriteArtErrorsTest, BadArtIsRefusedWithItsReason) {
     struct Case {
         const char* name;
