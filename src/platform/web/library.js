@@ -1,5 +1,34 @@
 // The page's side of the platform layer, linked into the game's script.
+
+// The toolchain's own answer to fcntl, kept for every call but one.
+var sortieToolchainFcntl = LibraryManager.library['__syscall_fcntl64'];
+
 mergeInto(LibraryManager.library, {
+  $sortieToolchainFcntl: sortieToolchainFcntl,
+  $sortieToolchainFcntl__deps: LibraryManager.library['__syscall_fcntl64__deps'] || [],
+
+  // The browser's file system grants every lock. The session lock on the data directory's lock
+  // file is answered with the browser's own lock the page took for it (pre.js): granted to the
+  // page that holds it, refused as busy to any other tab.
+  __syscall_fcntl64__deps: ['$sortieToolchainFcntl', '$SYSCALLS'],
+  __syscall_fcntl64__proxy: 'sync',
+  __syscall_fcntl64: function(fd, cmd, varargs) {
+    var session = Module['sortieSession'];
+    if (session && (cmd === {{{ cDefine('F_SETLK') }}} || cmd === {{{ cDefine('F_SETLKW') }}})) {
+      try {
+        var stream = SYSCALLS.getStreamFromFD(fd);
+        var lock = {{{ makeGetValue('varargs', 0, 'i32') }}};
+        var type = {{{ makeGetValue('lock', C_STRUCTS.flock.l_type, 'i16') }}};
+        if (stream.path === session.file && type === 1 /* F_WRLCK, musl's */) {
+          return session.held ? 0 : -{{{ cDefine('EAGAIN') }}};
+        }
+      } catch (error) {
+        // not a file the page knows: the toolchain answers
+      }
+    }
+    return sortieToolchainFcntl(fd, cmd, varargs);
+  },
+
   // Runtime helpers that SDL's inline scripts call by name; nothing else would pull them in.
   sortie_runtime_helpers__deps: ['$dynCall'],
   sortie_runtime_helpers: function() {},

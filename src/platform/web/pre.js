@@ -2,6 +2,7 @@
 // persistent storage.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function() {
+  takeSessionLock();
   // The game finds its files beside its program, as installed: /usr/bin/sortie-window and
   // /usr/share/sortie, where the page's packaged content is.
   FS.symlink('/usr/bin/sortie-window', '/proc/self/exe');
@@ -14,6 +15,45 @@ Module['preRun'].push(function() {
     }
     removeRunDependency('sortie-saved-files');
   });
+});
+
+// One page at a time plays on the data directory, as one process at a time does on the desktop:
+// two tabs would each read, then write, the same coins. The browser's own lock, held for the
+// page's life, stands for the lock file's (library.js answers the game's lock call with it). A
+// page that is reloading still holds it for a moment, so the new one waits a little before it
+// takes no for an answer.
+var takeSessionLock = function() {
+  var session = Module['sortieSession'] = {file: Module['sortieDataDir'] + '/sortie.lock', held: false};
+  if (!navigator.locks) {
+    session.held = true;  // nothing to ask: this browser cannot tell two tabs apart
+    return;
+  }
+  addRunDependency('sortie-session-lock');
+  var stopWaiting = new AbortController();
+  var timer = setTimeout(function() { stopWaiting.abort(); }, 2000);
+  var answered = function(held) {
+    clearTimeout(timer);
+    session.held = held;
+    removeRunDependency('sortie-session-lock');
+  };
+  navigator.locks.request('sortie ' + session.file, {signal: stopWaiting.signal}, function() {
+    answered(true);
+    return new Promise(function() {});  // kept until the page goes away
+  }).catch(function(error) {
+    if (error.name !== 'AbortError') {
+      err('sortie: the browser would not lock the data directory: ' + error);
+    }
+    answered(false);
+  });
+};
+
+// main() returns only when the game could not start (the frame loop never returns); the page
+// then shows why.
+Module['postRun'] = Module['postRun'] || [];
+Module['postRun'].push(function() {
+  if (EXITSTATUS && Module['onGameExited']) {
+    Module['onGameExited'](EXITSTATUS);
+  }
 });
 
 // SDL's sound asks the page to start its audio context at the player's first touch, click or key
@@ -32,3 +72,22 @@ var autoResumeAudioContext = function(context) {
     document.addEventListener(type, resume, true);
   });
 };
+
+// Opening the sound device takes the page a good part of a tenth of a second; it is done while the
+// game's files are still coming, when the page has nothing else to do. SDL's sound finds it there
+// and takes it as its own.
+if (!ENVIRONMENT_IS_PTHREAD && typeof AudioContext !== 'undefined') {
+  setTimeout(function() {
+    if (Module['SDL2'] && Module['SDL2'].audioContext) {
+      return;
+    }
+    try {
+      var context = new AudioContext();
+      Module['SDL2'] = Module['SDL2'] || {};
+      Module['SDL2'].audioContext = context;
+      autoResumeAudioContext(context);
+    } catch (error) {
+      // SDL tries again when the game opens its sound, and says why it cannot.
+    }
+  }, 0);
+}
