@@ -48,19 +48,22 @@ sortie_web_static_library(sortie_web::nettle libnettle.a)
 
 set(SORTIE_WEB_DIR "${PROJECT_SOURCE_DIR}/src/platform/web")
 
-# Links `target` as the page: index.html (our own shell), its script, the WebAssembly, the packaged
-# content and font, in <build>/page.
-function(sortie_web_page target)
+# Links `target` as a page in `dir`: index.html (our own shell), its script, the WebAssembly, the
+# packaged content and font.
+function(sortie_web_link target dir)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
   list(FILTER content_files EXCLUDE REGEX "(\\.py|/content/desktop/.*)$")
   set(page_files ${SORTIE_WEB_DIR}/shell.html ${SORTIE_WEB_DIR}/pre.js ${SORTIE_WEB_DIR}/library.js
                  ${content_files})
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page"
+    OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${dir}"
     LINK_DEPENDS "${page_files}")
   target_link_options(${target} PRIVATE
-    # The ads SDK runs one thread; the pool has it ready before the game starts, and one spare.
-    -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=2
+    # Threads start only from the pool made before the game runs: a new one would wait for the
+    # page's next turn, which a thread joined at once never gives it. The pool holds the ads SDK's,
+    # the music's, three that draw the art, and one spare; past that a thread is refused (and the
+    # work done without it) instead of hanging the page.
+    -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=6 -sPTHREAD_POOL_SIZE_STRICT=2
     # 128 MiB holds the game several times over; growth stays allowed so a bigger scene cannot abort
     # the page (the script side reads memory a little slower for it, which the toolchain warns of).
     -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
@@ -78,10 +81,21 @@ function(sortie_web_page target)
     "SHELL:--preload-file ${SORTIE_WEB_FONT_SOURCE}@${SORTIE_FONT_FILE}")
   # The game's icon is the page's.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/content/desktop/sortie.svg
-            ${CMAKE_BINARY_DIR}/page/icon.svg)
-  # What the browser test reads of the screen (tests/web).
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/web/page_probe.cpp)
-  target_link_libraries(${target} PRIVATE sortie_client sortie_core sortie_kits sortie_ads sortie_engine
-                                          sortie_storage)
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/content/desktop/sortie.svg ${dir}/icon.svg)
+endfunction()
+
+# `target` as the players' page in <build>/page, and the same program with the browser test's
+# probe (tests/web) linked in as `target`-probe, in <build>/probe-page: the test reads the screen
+# through it, and the players' page carries no such thing.
+function(sortie_web_page target)
+  sortie_web_link(${target} "${CMAKE_BINARY_DIR}/page")
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  list(TRANSFORM sources PREPEND "${source_dir}/")
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  add_executable(${target}-probe ${sources} ${PROJECT_SOURCE_DIR}/tests/web/page_probe.cpp)
+  target_link_libraries(${target}-probe PRIVATE ${libraries} sortie_client sortie_core sortie_kits
+                                                sortie_ads sortie_engine sortie_storage sortie_device)
+  sortie_web_link(${target}-probe "${CMAKE_BINARY_DIR}/probe-page")
+  add_dependencies(${target} ${target}-probe)
 endfunction()

@@ -6,8 +6,10 @@
 - frame time at level 20: the game's own work per frame (Module.sortieFrameTimes, measured around each
   animation-frame call) over 20 s of the level with automatic fire held, and the interval between
   animation frames the page saw, median and 99th percentile;
-- download size: the page's files as the server sends them (gzip level 9), and raw.
-Also writes the phone-size screenshots in docs/screenshots (--screenshots).
+- download size: the players' page's files as the server sends them (gzip level 9), and raw.
+Also writes the phone-size screenshots in docs/screenshots (--screenshots). Times and screenshots
+are taken on the test's copy of the page: the same program, with the probe that tells the scene and
+presses buttons.
 
 Usage (after scripts/web.sh --build-only): scripts/web_bench.py [--runs 5] [--screenshots] [--no-write]
 """
@@ -125,7 +127,10 @@ def chromium_version():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "probe-page"),
+                        help="the page with the test's probe linked in")
+    parser.add_argument("--players-page", default=os.path.join(ROOT, "build", "web", "page"),
+                        help="the page players get")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--screenshots", action="store_true")
@@ -135,7 +140,7 @@ def main():
     load = os.getloadavg()[0]
     sizes = {}
     for name in PAGE_FILES:
-        with open(os.path.join(args.page, name), "rb") as source:
+        with open(os.path.join(args.players_page, name), "rb") as source:
             data = source.read()
         sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9, mtime=0)))
     raw = sum(size[0] for size in sizes.values())

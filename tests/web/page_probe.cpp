@@ -1,14 +1,17 @@
-// Linked into the browser page only: lets the browser test read what the game shows, the way a
-// person looking at the screen would, without reaching into the game's rules.
+// Linked into the browser test's copy of the page only (never the players'): lets the browser test
+// read what the game shows, the way a person looking at the screen would, without reaching into the
+// game's rules.
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "client/ad_overlay.hpp"
 #include "client/ui_layout.hpp"
 #include "core/pref_keys.hpp"
 #include "platform/ads/sdk.hpp"
+#include "platform/device/web/frame_work.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 #include "platform/kits/shooter/weapons.hpp"
@@ -17,6 +20,10 @@ namespace {
 
 EM_JS(void, publish_probe, (const char* json),
       { Module["sortieProbe"] = JSON.parse(UTF8ToString(json)); });
+
+EM_JS(void, publish_frame_times, (const double* times, int count), {
+    Module["sortieFrameTimes"] = Array.from(new Float64Array(wasmMemory.buffer, times, count));
+});
 
 }  // namespace
 
@@ -74,4 +81,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sortie_page_probe() {
 extern "C" EMSCRIPTEN_KEEPALIVE void sortie_page_unlock_levels(int level) {
     using namespace sortie;
     engine::Engine::current().preferences().set_int(core::kCurrentlevel, level);
+}
+
+/// Module.sortieFrameTimes becomes the game's work in the latest frames (at most 4096), in
+/// milliseconds, oldest first: what the page's measurements read.
+extern "C" EMSCRIPTEN_KEEPALIVE void sortie_frame_times() {
+    const std::vector<double> times = sortie::device::recent_frame_work_ms();
+    publish_frame_times(times.data(), static_cast<int>(times.size()));
 }

@@ -2,16 +2,19 @@
 """The browser build in Debian's Chromium, headless: the page as a player meets it.
 
 The page is served by scripts/web_server.py on a free loopback port and driven through Selenium
-with chromium-driver. Buttons are found on screen through the page's probe (tests/web/page_probe.cpp)
-and pressed with real touch events at their place on the canvas. Every wait is for a condition,
-each with its own time limit.
+with chromium-driver. Buttons are found on screen through a probe (tests/web/page_probe.cpp) linked
+into the test's own copy of the page (build/web/probe-page), and pressed with real touch events at
+their place on the canvas. The players' page (build/web/page) is checked to carry no such hook.
+Every wait is for a condition, each with its own time limit.
 
-Usage: tests/web/page_test.py --page build/web/page --desktop build/sanitize/src/app/sortie
+Usage: tests/web/page_test.py --page build/web/probe-page --players-page build/web/page
+       --desktop build/sanitize/src/app/sortie
 """
 import argparse
 import contextlib
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -226,7 +229,10 @@ class Run:
 
 def main():
     parser = argparse.ArgumentParser(description="The browser build's page test")
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "probe-page"),
+                        help="the page with the test's probe linked in")
+    parser.add_argument("--players-page", default=os.path.join(ROOT, "build", "web", "page"),
+                        help="the page players get")
     parser.add_argument("--desktop", help="the desktop sortie command, for the screenshot comparison")
     parser.add_argument("--artifacts", default=os.path.join(ROOT, "build", "web", "test"),
                         help="where screenshots are written")
@@ -251,6 +257,26 @@ def main():
                 if "New Game Creation Successful" not in log:
                     raise Failure("a first visit should create a new save")
                 return f"main menu after {driver.execute_script('return performance.now()') / 1000:.2f} s"
+
+            def a_second_tab_is_refused():
+                first = driver.current_window_handle
+                driver.switch_to.new_window("tab")
+                try:
+                    driver.get(url)
+                    status = wait_for("the second tab's refusal", lambda: driver.execute_script(
+                        "var l = document.getElementById('loading');"
+                        "return l.classList.contains('failed') && document.getElementById('status').textContent"),
+                        30)
+                    if not re.search(r"another sortie session( \(process \d+\))? is using the data "
+                                     r"directory /data/sortie", status):
+                        raise Failure(f"the second tab says: {status}")
+                    if driver.execute_script("return !!(window.Module && Module.sortieProbe)"):
+                        raise Failure("the second tab's game ran")
+                finally:
+                    driver.close()
+                    driver.switch_to.window(first)
+                page.wait_scene("MainMenu")  # the first tab plays on
+                return None
 
             def reload_keeps_the_save():
                 before = page.probe()["prefs"]["Muted"]
@@ -342,6 +368,7 @@ def main():
                 return f"{share:.3%} of pixels differ by more than 40 levels, mean difference {mean:.2f}"
 
             run.case("the page loads and reaches the main menu", loads_to_main_menu)
+            run.case("a second tab on the same data is refused", a_second_tab_is_refused)
             run.case("a reload keeps the save", reload_keeps_the_save)
             run.case("level 1 starts by touch and a shot lands", level_one_by_touch)
             run.case("Esc and a mouse click work as on a desktop", keys_and_mouse_on_a_desktop)
@@ -350,6 +377,30 @@ def main():
         finally:
             driver.quit()
 
+    def players_page_has_no_test_hooks():
+        with served(args.players_page) as players_url, tempfile.TemporaryDirectory() as profile:
+            driver = start_browser(profile)
+            try:
+                driver.get(players_url)
+                wait_for("the players' page to start the game", lambda: driver.execute_script(
+                    "return !!(window.Module && Module.calledRun && Module.sortieSession &&"
+                    " Module.sortieSession.held)"), 30)
+                hooks = driver.execute_script(
+                    "return Object.keys(Module).filter(function(k) { return /sortie_(page|frame)/.test(k); })"
+                    ".concat(document.documentElement.outerHTML.indexOf('probe') >= 0 ? ['probe'] : [])")
+                if hooks:
+                    raise Failure(f"the players' page carries {', '.join(hooks)}")
+                log = []
+
+                def saved():
+                    log.extend(entry["message"] for entry in driver.get_log("browser"))
+                    return any("New Game Creation Successful" in line for line in log)
+                wait_for("the players' page to make a save", saved, 30)
+            finally:
+                driver.quit()
+        return None
+
+    run.case("the players' page carries no test hooks", players_page_has_no_test_hooks)
     print(f"web: {run.passed} passed, {run.failed} failed")
     return 0 if run.failed == 0 else 1
 

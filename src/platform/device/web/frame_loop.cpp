@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device/frame_loop.hpp"
+#include "platform/device/web/frame_work.hpp"
 
 namespace sortie::device {
 namespace {
@@ -27,10 +28,6 @@ Loop& loop() {
 }
 
 /// Tells the page the game stopped, with the reason when it failed.
-EM_JS(void, publish_frame_times, (const double* times, int count), {
-    Module["sortieFrameTimes"] = Array.from(new Float64Array(wasmMemory.buffer, times, count));
-});
-
 EM_JS(void, report_stopped, (const char* failure), {
     if (Module["onGameStopped"]) {
         Module["onGameStopped"](failure ? UTF8ToString(failure) : "");
@@ -62,9 +59,7 @@ void one_frame() {
 
 }  // namespace
 
-/// Module.sortieFrameTimes becomes the work time of the latest frames (at most 4096), in
-/// milliseconds, oldest first: what the page's own measurements read.
-extern "C" EMSCRIPTEN_KEEPALIVE void sortie_frame_times() {
+std::vector<double> recent_frame_work_ms() {
     const Loop& running = loop();
     const std::size_t kept = std::min(running.frames, running.work_ms.size());
     std::vector<double> ordered;
@@ -72,7 +67,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sortie_frame_times() {
     for (std::size_t i = running.frames - kept; i < running.frames; ++i) {
         ordered.push_back(running.work_ms[i % running.work_ms.size()]);
     }
-    publish_frame_times(ordered.data(), static_cast<int>(ordered.size()));
+    return ordered;
 }
 
 void run_frame_loop(std::function<bool()> frame, std::function<void()> /*pace*/,
