@@ -253,6 +253,13 @@ def main():
                     raise Failure("the page shows the toolchain's banner")
                 if driver.execute_script("return document.getElementById('loading').offsetParent") is not None:
                     raise Failure("the loading cover is still shown over the main menu")
+                made, asked = driver.execute_script(
+                    "var context = GL.contexts[Object.keys(GL.contexts)[0]];"
+                    "return [GLctx.getContextAttributes(), context.attributes];")
+                if any(made.get(key) != value for key, value in asked.items()
+                       if key in ("alpha", "depth", "stencil", "antialias", "premultipliedAlpha",
+                                  "preserveDrawingBuffer")):
+                    raise Failure(f"the page made the canvas's WebGL as {made}; the game asked for {asked}")
                 log = "\n".join(page.read_console())
                 if "New Game Creation Successful" not in log:
                     raise Failure("a first visit should create a new save")

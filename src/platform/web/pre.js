@@ -73,21 +73,31 @@ var autoResumeAudioContext = function(context) {
   });
 };
 
-// Opening the sound device takes the page a good part of a tenth of a second; it is done while the
-// game's files are still coming, when the page has nothing else to do. SDL's sound finds it there
-// and takes it as its own.
-if (!ENVIRONMENT_IS_PTHREAD && typeof AudioContext !== 'undefined') {
+// Opening the sound device and the canvas's WebGL each take the page a good part of a tenth of a
+// second; both are done while the game's files are still coming, when the page has nothing else to
+// do. SDL's sound finds the audio context there and takes it as its own; the canvas hands SDL's
+// renderer the context made here, so it is made as that renderer asks for it (the browser test
+// compares the two).
+if (!ENVIRONMENT_IS_PTHREAD) {
   setTimeout(function() {
-    if (Module['SDL2'] && Module['SDL2'].audioContext) {
-      return;
-    }
     try {
-      var context = new AudioContext();
-      Module['SDL2'] = Module['SDL2'] || {};
-      Module['SDL2'].audioContext = context;
-      autoResumeAudioContext(context);
+      if (typeof AudioContext !== 'undefined' && !(Module['SDL2'] && Module['SDL2'].audioContext)) {
+        var context = new AudioContext();
+        Module['SDL2'] = Module['SDL2'] || {};
+        Module['SDL2'].audioContext = context;
+        autoResumeAudioContext(context);
+      }
     } catch (error) {
       // SDL tries again when the game opens its sound, and says why it cannot.
+    }
+    try {
+      var gl = Module['canvas'] &&
+               Module['canvas'].getContext('webgl', {alpha: false, depth: true, stencil: false, antialias: false});
+      if (gl) {
+        (gl.getSupportedExtensions() || []).forEach(function(name) { gl.getExtension(name); });
+      }
+    } catch (error) {
+      // the renderer makes its own and says why it cannot
     }
   }, 0);
 }
