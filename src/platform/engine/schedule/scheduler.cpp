@@ -385,6 +385,16 @@ void Scheduler::run_due_calls_now() {
     }
 }
 
+inline void Scheduler::run_call(Call& record, Component& owner) {
+    record.running = true;
+    try {
+        record.call();
+    } catch (...) {
+        report_call_fault(owner, record.key);
+    }
+    record.running = false;
+}
+
 inline bool Scheduler::fire_every_frame(std::uint32_t slot) {
     Call& record = calls_[slot];
     Component* owner = world_.resolve(record.owner);
@@ -392,13 +402,7 @@ inline bool Scheduler::fire_every_frame(std::uint32_t slot) {
         free_call(slot);
         return false;
     }
-    record.running = true;
-    try {
-        record.call();
-    } catch (...) {
-        report_call_fault(*owner, record.key);
-    }
-    record.running = false;
+    run_call(record, *owner);
     if (!record.live) {
         free_call(slot);  // cancelled during its own call
         return false;
@@ -460,13 +464,7 @@ void Scheduler::fire(std::uint32_t slot, double now) {
     if (record.repeating && !count_repeat(slot, now)) {
         return;
     }
-    record.running = true;
-    try {
-        record.call();
-    } catch (...) {
-        report_call_fault(*owner, record.key);
-    }
-    record.running = false;
+    run_call(record, *owner);
     if (!record.live || !record.repeating) {
         free_call(slot);  // done, or cancelled during its own call
         return;

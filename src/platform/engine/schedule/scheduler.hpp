@@ -187,6 +187,8 @@ class Scheduler {
     /// Gives back the slot of a call already out of its owner's list and no longer live.
     void release_call(std::uint32_t slot);
     void fire(std::uint32_t slot, double now);
+    /// Runs a live call where it is stored, a fault reported against its owner.
+    void run_call(Call& record, Component& owner);
     /// Fires a call that repeats every frame; false once it has ended.
     bool fire_every_frame(std::uint32_t slot);
     /// Runs the every-frame calls and the queue's due calls as one list in the queue's order.
