@@ -331,16 +331,50 @@ double allocations_per(std::size_t allocations, benchmark::State& state, std::si
            static_cast<double>(state.iterations() * static_cast<std::int64_t>(n));
 }
 
+/// What every timer pair sets up: n timers, one count of their firings that each call adds to,
+/// and the items processed once the loop is over.
+struct TimerSetUp {
+    explicit TimerSetUp(benchmark::State& measured)
+        : state(measured), n(static_cast<std::size_t>(measured.range(0))) {}
+    TimerSetUp(const TimerSetUp&) = delete;
+    TimerSetUp& operator=(const TimerSetUp&) = delete;
+    ~TimerSetUp() {
+        benchmark::DoNotOptimize(fired);
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    }
+    /// The call every timer makes, the same on both sides of a pair.
+    [[nodiscard]] auto count() {
+        return [this] { ++fired; };
+    }
+
+    benchmark::State& state;
+    std::size_t n;
+    int fired = 0;
+};
+
+/// The engine's side: a fresh engine with one component to own the work, reset again at the end.
+struct EngineTimerSetUp : TimerSetUp {
+    explicit EngineTimerSetUp(benchmark::State& measured)
+        : TimerSetUp(measured),
+          engine(Engine::reset()),
+          host(engine.create_object("Host").add_component<Host>()) {}
+    EngineTimerSetUp(const EngineTimerSetUp&) = delete;
+    EngineTimerSetUp& operator=(const EngineTimerSetUp&) = delete;
+    ~EngineTimerSetUp() { Engine::reset(); }
+
+    Engine& engine;
+    Host& host;
+};
+
 // n timers set and fired within one frame.
 void BM_PlainTimerFires(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    std::vector<PlainTimer> timers(n);
+    TimerSetUp set_up(state);
+    std::vector<PlainTimer> timers(set_up.n);
     double now = 0.0;
-    int fired = 0;
     for (auto _ : state) {
         for (PlainTimer& timer : timers) {
             timer.due = now;
-            timer.call = [&fired] { ++fired; };
+            timer.call = set_up.count();
         }
         now += kFrame;
         for (PlainTimer& timer : timers) {
@@ -351,39 +385,30 @@ void BM_PlainTimerFires(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_PlainTimerFires)->Apply(sizes);
 
 void BM_DelayedCallFires(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Engine& engine = Engine::reset();
-    Host& host = engine.create_object("Host").add_component<Host>();
-    int fired = 0;
+    EngineTimerSetUp set_up(state);
     std::size_t allocations = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocations.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < n; ++i) {
-            host.schedule("tick", 0.0, [&fired] { ++fired; });
+        for (std::size_t i = 0; i < set_up.n; ++i) {
+            set_up.host.schedule("tick", 0.0, set_up.count());
         }
-        engine.step();
+        set_up.engine.step();
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    state.counters["allocations_per_call"] = allocations_per(allocations, state, n);
-    Engine::reset();
+    state.counters["allocations_per_call"] = allocations_per(allocations, state, set_up.n);
 }
 BENCHMARK(BM_DelayedCallFires)->Apply(sizes);
 
 // n timers that each fire every frame and stay set.
 void BM_PlainRepeatingTimers(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    int fired = 0;
+    TimerSetUp set_up(state);
     double now = 0.0;
-    std::vector<PlainTimer> timers(n, PlainTimer{kFrame, kFrame, [&fired] { ++fired; }});
+    std::vector<PlainTimer> timers(set_up.n, PlainTimer{kFrame, kFrame, set_up.count()});
     for (auto _ : state) {
         now += kFrame;
         for (PlainTimer& timer : timers) {
@@ -394,41 +419,32 @@ void BM_PlainRepeatingTimers(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_PlainRepeatingTimers)->Apply(sizes);
 
 void BM_RepeatingCallFires(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Engine& engine = Engine::reset();
-    Host& host = engine.create_object("Host").add_component<Host>();
-    int fired = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        host.schedule_repeating("tick", 0.0, 0.0, [&fired] { ++fired; });  // once a frame
+    EngineTimerSetUp set_up(state);
+    for (std::size_t i = 0; i < set_up.n; ++i) {
+        set_up.host.schedule_repeating("tick", 0.0, 0.0, set_up.count());  // once a frame
     }
-    engine.step();
+    set_up.engine.step();
     std::size_t allocations = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocations.load(std::memory_order_relaxed);
-        engine.step();
+        set_up.engine.step();
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    state.counters["allocations_per_call"] = allocations_per(allocations, state, n);
-    Engine::reset();
+    state.counters["allocations_per_call"] = allocations_per(allocations, state, set_up.n);
 }
 BENCHMARK(BM_RepeatingCallFires)->Apply(sizes);
 
 // n timers far from due in a binary heap: a frame looks at the soonest only.
 void BM_HeapTimersWaiting(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    int fired = 0;
+    TimerSetUp set_up(state);
     std::priority_queue<PlainTimer, std::vector<PlainTimer>, LaterTimerFirst> timers;
-    for (std::size_t i = 0; i < n; ++i) {
-        timers.push({1e9 + static_cast<double>(i), 0.0, [&fired] { ++fired; }});
+    for (std::size_t i = 0; i < set_up.n; ++i) {
+        timers.push({1e9 + static_cast<double>(i), 0.0, set_up.count()});
     }
     double now = 0.0;
     for (auto _ : state) {
@@ -439,44 +455,33 @@ void BM_HeapTimersWaiting(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_HeapTimersWaiting)->Apply(sizes);
 
-void BM_DelayedCallsWaiting(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Engine& engine = Engine::reset();
-    Host& host = engine.create_object("Host").add_component<Host>();
-    int fired = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        host.schedule("later", 1e9, [&fired] { ++fired; });
-    }
-    engine.step();
-    for (auto _ : state) {
-        engine.step();
+/// Steps a frame at a time once the waiting work is set.
+void step_while_waiting(EngineTimerSetUp& set_up) {
+    set_up.engine.step();
+    for (auto _ : set_up.state) {
+        set_up.engine.step();
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(fired);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    Engine::reset();
+}
+
+void BM_DelayedCallsWaiting(benchmark::State& state) {
+    EngineTimerSetUp set_up(state);
+    for (std::size_t i = 0; i < set_up.n; ++i) {
+        set_up.host.schedule("later", 1e9, set_up.count());
+    }
+    step_while_waiting(set_up);
 }
 BENCHMARK(BM_DelayedCallsWaiting)->Apply(sizes);
 
 void BM_SequencesWaiting(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Engine& engine = Engine::reset();
-    Host& host = engine.create_object("Host").add_component<Host>();
-    for (std::size_t i = 0; i < n; ++i) {
-        host.start_sequence([]() -> Sequence { co_await wait::scaled_seconds(1e9); });
+    EngineTimerSetUp set_up(state);
+    for (std::size_t i = 0; i < set_up.n; ++i) {
+        set_up.host.start_sequence([]() -> Sequence { co_await wait::scaled_seconds(1e9); });
     }
-    engine.step();
-    for (auto _ : state) {
-        engine.step();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    Engine::reset();
+    step_while_waiting(set_up);
 }
 BENCHMARK(BM_SequencesWaiting)->Apply(sizes);
 

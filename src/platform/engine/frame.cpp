@@ -11,6 +11,15 @@
 
 namespace sortie::engine {
 
+// Inline: only the frame reclaims, and a frame with nothing to free pays its tests only.
+inline void Engine::reclaim() {
+    // The step list's holes are closed by the next frame's walk.
+    close_holes(gui_components_, &Component::gui_slot_);
+    scheduler_.drop_ended_sequences();
+    scheduler_.drop_refused_calls();
+    world_.reclaim();
+}
+
 // The frame, in this order and no other:
 //   1. clocks advance (real by the frame's length, game time by that times the time scale)
 //   2. the main-thread queue (work posted by other threads: the ad SDK's events)
@@ -36,10 +45,20 @@ void Engine::step(double real_seconds) {
         ~FrameEnds() { in_frame = false; }
     } frame_ends{in_frame_};
     advance_clocks(real_seconds);
-    run_main_thread_queue();
-    run_first_runs();
-    run_frame_steps();
-    run_contacts();
+    // Each phase is skipped on a test of its own state, so a frame with only waiting work costs
+    // those tests and the look at each queue's soonest entry.
+    if (services_.main_thread->has_work()) [[unlikely]] {
+        run_main_thread_queue();
+    }
+    if (!pending_first_runs_.empty()) {
+        run_first_runs();
+    }
+    if (!updatables_.entries.empty()) {
+        run_frame_steps();
+    }
+    if (colliders_.size() >= 2 || !touching_.empty()) {
+        run_contacts();
+    }
     scheduler_.run_due_calls();
     scheduler_.run_sequences();
     run_gui_pass();
@@ -425,14 +444,6 @@ void Engine::draw_gui() {
         guarded_in_frame(component, "on_gui", [&] { component.on_gui(services_.gui); });
     });
     services_.gui.end_pass();
-}
-
-void Engine::reclaim() {
-    // The step list's holes are closed by the next frame's walk.
-    close_holes(gui_components_, &Component::gui_slot_);
-    scheduler_.drop_ended_sequences();
-    scheduler_.drop_refused_calls();
-    world_.reclaim();
 }
 
 }  // namespace sortie::engine

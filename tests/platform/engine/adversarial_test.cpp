@@ -314,6 +314,29 @@ TEST_F(AdversarialTest, AFreedObjectAndComponentInsideThePoolArePoisoned) {
     EXPECT_TRUE(__asan_address_is_poisoned(component));
     EXPECT_TRUE(__asan_address_is_poisoned(object));
 }
+
+// Without the pool's quarantine the next Beta would be made in the freed one's block, and a read
+// through the stale pointer would pass unreported.
+TEST_F(AdversarialTest, AStaleComponentPointerIsCaughtAfterMoreAreMadeAndFreed) {
+    Beta& beta = engine().create_object("Pooled").add_component<Beta>();
+    const volatile int* stale = &beta.marker;
+    engine().destroy(beta.object());
+    engine().step();
+    std::vector<SceneObject*> made;
+    for (int round = 0; round < 3; ++round) {
+        for (SceneObject* object : made) {
+            engine().destroy(*object);
+        }
+        engine().step();
+        made.clear();
+        for (int i = 0; i < 200; ++i) {
+            made.push_back(&engine().create_object("Again"));
+            made.back()->add_component<Beta>();
+        }
+        engine().step();
+    }
+    EXPECT_DEATH((void)*stale, "use-after-poison");
+}
 #endif
 
 // ---- Hangs

@@ -15,6 +15,18 @@ std::uintptr_t address(const void* block) {
     return reinterpret_cast<std::uintptr_t>(block);
 }
 
+/// Frees as many blocks of another size as the quarantine holds, so every block freed before
+/// has joined its list (nothing, where nothing is held back).
+void flush_quarantine(BlockLists& lists, BlockSlabs& slabs) {
+    std::vector<void*> fillers;
+    for (std::size_t i = 0; i < BlockLists::kQuarantined; ++i) {
+        fillers.push_back(lists.take(BlockSizes::kLargestPooled, slabs));
+    }
+    for (void* filler : fillers) {
+        lists.give_back(filler, BlockSizes::kLargestPooled);
+    }
+}
+
 // Three slabs' worth of every size class: blocks are aligned, small ones keep to one cache line,
 // none overlaps another, and every byte of each can be written without touching a neighbour.
 TEST(BlockPool, EverySizeClassGivesAlignedBlocksThatNeverOverlap) {
@@ -57,6 +69,7 @@ TEST(BlockPool, HandsOutAFreshSlabInAddressOrderAndReusesTheLastFreedFirst) {
     EXPECT_EQ(address(taken.front()) % BlockSizes::kSlabBytes, 0U);
     lists.give_back(taken[40], 64);
     lists.give_back(taken[7], 64);
+    flush_quarantine(lists, slabs);
     EXPECT_EQ(lists.take(64, slabs), taken[7]);
     EXPECT_EQ(lists.take(64, slabs), taken[40]);
     EXPECT_EQ(address(lists.take(64, slabs)), address(taken.back()) + 64);
@@ -97,8 +110,30 @@ TEST(BlockPool, FreeBlocksArePoisonedUntilHandedOut) {
     lists.give_back(first, 48);
     EXPECT_EQ(__asan_region_is_poisoned(first, 48), first);
     EXPECT_TRUE(__asan_address_is_poisoned(first + 47));
+    flush_quarantine(lists, slabs);
+    EXPECT_EQ(__asan_region_is_poisoned(first, 48), first) << "on its list";
     EXPECT_EQ(lists.take(48, slabs), first);
     EXPECT_EQ(__asan_region_is_poisoned(first, 48), nullptr);
+}
+
+// A freed block waits behind the next kQuarantined frees, poisoned, before it is handed out
+// again: a stale pointer to it meets poison however much of its size is made and freed meanwhile.
+TEST(BlockPool, AFreedBlockIsHeldBackForTheQuarantinesLengthOfFrees) {
+    BlockSlabs slabs;
+    BlockLists lists;
+    auto* freed = static_cast<std::byte*>(lists.take(48, slabs));
+    lists.give_back(freed, 48);
+    bool reused = false;
+    for (std::size_t i = 1; i < BlockLists::kQuarantined; ++i) {
+        void* block = lists.take(48, slabs);
+        reused = reused || block == freed;
+        lists.give_back(block, 48);
+    }
+    EXPECT_FALSE(reused);
+    EXPECT_TRUE(__asan_address_is_poisoned(freed));
+    void* pushes_it_out = lists.take(48, slabs);
+    lists.give_back(pushes_it_out, 48);
+    EXPECT_EQ(lists.take(48, slabs), freed) << "the oldest held back joins its list first";
 }
 #endif
 

@@ -366,6 +366,34 @@ TEST_F(TimingTest, DueCallsRunInDueOrderAndACancelledOneNeverRuns) {
     EXPECT_TRUE(host().is_scheduled("every tenth"));
 }
 
+// Calls that repeat every frame run in the same order as every other due call, and one cancelled
+// by an earlier call of the frame does not run in it; one asked for during the phase starts next
+// frame.
+TEST_F(TimingTest, EveryFrameCallsKeepTheDueOrderAndStopInTheFrameTheyAreCancelled) {
+    constexpr double kStep = 1.0 / 60.0;
+    std::vector<std::string> order;
+    int a_runs = 0;
+    host().schedule_repeating("a", 0.0, 0.0, [&] {
+        order.push_back("a");
+        if (++a_runs == 3) {
+            host().cancel_scheduled("b");
+            host().schedule_repeating("c", 0.0, 0.0, [&] { order.push_back("c"); });
+        }
+    });
+    host().schedule("once", 1.5 * kStep, [&] { order.push_back("once"); });
+    host().schedule_repeating("b", 0.5 * kStep, 0.0, [&] { order.push_back("b"); });
+    engine().run_frames(4);
+    host().cancel_scheduled("a");
+    engine().step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b",          // the first frame
+                                               "a", "b", "once",  // the second
+                                               "a",               // the third
+                                               "a", "c",          // the fourth
+                                               "c"}));
+    EXPECT_FALSE(host().is_scheduled("b"));
+    EXPECT_TRUE(host().is_scheduled("c"));
+}
+
 TEST_F(TimingTest, KeysMadeOnTheFlyStayExactOverThousandsOfCalls) {
     // More distinct keys than the engine keeps unused, so old ones are swept along the way.
     int fired = 0;

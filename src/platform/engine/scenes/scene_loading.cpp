@@ -44,10 +44,7 @@ void SceneLoading::supersede() {
     }
 }
 
-void SceneLoading::run_pending() {
-    if (!pending_) {
-        return;
-    }
+void SceneLoading::run_pending_now() {
     if (pending_->state && --pending_->state->frames_left_ > 0) {
         return;
     }

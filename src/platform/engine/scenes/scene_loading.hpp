@@ -22,10 +22,15 @@ class SceneLoading {
     LoadOperation load_in_background(std::string_view name, int frames);
     [[nodiscard]] const std::string& active_scene() const { return active_scene_; }
 
-    /// The frame's pending-load phase.
-    void run_pending();
+    /// The frame's pending-load phase. Inline, so a frame with no load waiting makes no call.
+    void run_pending() {
+        if (pending_) {
+            run_pending_now();
+        }
+    }
 
   private:
+    void run_pending_now();
     struct PendingLoad {
         std::shared_ptr<LoadState> state;  ///< Null for an immediate load.
         std::string scene;

@@ -17,8 +17,10 @@ namespace sortie::engine {
 namespace {
 
 constexpr std::uint32_t kNotListed = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kFewestStaleBeforeSweep = 64;
 constexpr std::size_t kLookAhead = 16;
+/// Below this many every-frame calls their records stay in the caches from frame to frame, and
+/// asking ahead only costs.
+constexpr std::size_t kLookAheadFrom = 4096;
 
 std::uint32_t next_generation(std::uint32_t generation) {
     return generation == std::numeric_limits<std::uint32_t>::max() ? 1 : generation + 1;
@@ -341,10 +343,12 @@ bool Scheduler::is_scheduled(ComponentId owner, std::string_view key) const {
 }
 
 void Scheduler::run_due_calls_now() {
-    const Clock& clock = clock_;
-    const double now = clock.scaled_now + kClockTolerance;
+    const double now = clock_.scaled_now + kClockTolerance;
     // Calls scheduled while this phase runs wait for the next frame, so a zero delay cannot loop.
     const std::uint64_t serial_limit = next_serial_;
+    if (!every_frame_.empty()) {
+        run_every_frame_and_due(now, serial_limit);
+    }
     TimeQueue::Entry entry;
     while (call_queue_.take_due(now, entry)) {
         // Many calls falling due together are a long walk through their records; start fetching
@@ -369,14 +373,85 @@ void Scheduler::run_due_calls_now() {
         }
     }
     deferred_calls_.clear();
-    if (stale_call_entries_ > kFewestStaleBeforeSweep &&
-        stale_call_entries_ * 2 > call_queue_.size()) {
+    if (!joining_every_frame_.empty()) {
+        join_every_frame();
+    }
+    if (stale_piled_up()) {
         call_queue_.drop_stale([this](const TimeQueue::Entry& entry) {
             const Call& record = calls_[entry.slot];
             return !record.live || record.generation != entry.generation;
         });
         stale_call_entries_ = 0;
     }
+}
+
+inline void Scheduler::run_call(Call& record, Component& owner) {
+    record.running = true;
+    try {
+        record.call();
+    } catch (...) {
+        report_call_fault(owner, record.key);
+    }
+    record.running = false;
+}
+
+inline bool Scheduler::fire_every_frame(std::uint32_t slot) {
+    Call& record = calls_[slot];
+    Component* owner = world_.resolve(record.owner);
+    if (owner == nullptr) {
+        free_call(slot);
+        return false;
+    }
+    run_call(record, *owner);
+    if (!record.live) {
+        free_call(slot);  // cancelled during its own call
+        return false;
+    }
+    return true;
+}
+
+void Scheduler::run_every_frame_and_due(double now, std::uint64_t serial_limit) {
+    // The list's calls are always due: each runs when the queue holds nothing earlier. Ended ones
+    // are squeezed out on the way.
+    std::size_t kept = 0;
+    const std::size_t count = every_frame_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TimeQueue::Entry next = every_frame_[i];
+        for (const TimeQueue::Entry* queued = call_queue_.due_front(now);
+             queued != nullptr && TimeQueue::earlier(*queued, next);
+             queued = call_queue_.due_front(now)) {
+            const TimeQueue::Entry entry = *queued;
+            call_queue_.pop();
+            const Call& record = calls_[entry.slot];
+            if (!record.live || record.generation != entry.generation) {
+                stale_call_entries_ -= stale_call_entries_ > 0 ? 1 : 0;
+            } else if (entry.serial >= serial_limit) {
+                deferred_calls_.push_back(entry);
+            } else {
+                fire(entry.slot, now);
+            }
+        }
+        if (count >= kLookAheadFrom && i + kLookAhead < count) {
+            __builtin_prefetch(&calls_[every_frame_[i + kLookAhead].slot]);
+        }
+        const Call& record = calls_[next.slot];
+        if (!record.live || record.generation != next.generation) {
+            stale_call_entries_ -= stale_call_entries_ > 0 ? 1 : 0;
+        } else if (fire_every_frame(next.slot)) {
+            every_frame_[kept++] = next;
+        }
+    }
+    every_frame_.resize(kept);
+}
+
+void Scheduler::join_every_frame() {
+    // Both lists are in the queue's order, the joining ones as they fired.
+    const auto middle = static_cast<std::ptrdiff_t>(every_frame_.size());
+    every_frame_.insert(every_frame_.end(), joining_every_frame_.begin(),
+                        joining_every_frame_.end());
+    joining_every_frame_.clear();
+    std::inplace_merge(every_frame_.begin(), every_frame_.begin() + middle, every_frame_.end(),
+                       TimeQueue::earlier);
 }
 
 void Scheduler::fire(std::uint32_t slot, double now) {
@@ -389,13 +464,7 @@ void Scheduler::fire(std::uint32_t slot, double now) {
     if (record.repeating && !count_repeat(slot, now)) {
         return;
     }
-    record.running = true;
-    try {
-        record.call();
-    } catch (...) {
-        report_call_fault(*owner, record.key);
-    }
-    record.running = false;
+    run_call(record, *owner);
     if (!record.live || !record.repeating) {
         free_call(slot);  // done, or cancelled during its own call
         return;
@@ -403,7 +472,7 @@ void Scheduler::fire(std::uint32_t slot, double now) {
     const Repeat& repeat = repeats_[slot];
     const TimeQueue::Entry next{repeat.due, repeat.serial, slot, record.generation};
     if (repeat.interval <= 0.0) {
-        deferred_calls_.push_back(next);  // an interval of 0 repeats once a frame
+        joining_every_frame_.push_back(next);  // an interval of 0 repeats once a frame
     } else {
         call_queue_.push(next);
     }
@@ -645,6 +714,8 @@ bool Scheduler::end_everything() {
         }
     }
     call_queue_.clear();
+    every_frame_.clear();
+    joining_every_frame_.clear();
     stale_call_entries_ = 0;
     for (std::uint32_t slot = 0; slot < sequences_.size(); ++slot) {
         if (sequences_[slot]->live) {

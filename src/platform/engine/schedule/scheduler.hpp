@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/clock.hpp"
 #include "platform/engine/handle.hpp"
 #include "platform/engine/schedule/call_keys.hpp"
 #include "platform/engine/schedule/stable_slots.hpp"
@@ -20,7 +21,6 @@ namespace sortie::engine {
 class Component;
 class Logger;
 class ObjectWorld;
-struct Clock;
 
 /// Where a failing call or sequence is reported: the engine's fault boundary.
 class FaultSink {
@@ -69,14 +69,17 @@ class Scheduler {
 
     /// Frame phases. Inline, so a frame with nothing waiting pays a test for each and no call.
     void run_due_calls() {
-        if (!call_queue_.empty()) {
+        if (!every_frame_.empty() ||
+            call_queue_.soonest_due() <= clock_.scaled_now + kClockTolerance || stale_piled_up()) {
             run_due_calls_now();
-        } else {
+        } else if (call_queue_.empty()) {
             stale_call_entries_ = 0;  // none can wait in an empty queue
         }
     }
     void run_sequences() {
-        if (!scaled_waits_.empty() || !real_waits_.empty() || !polled_.empty()) {
+        if (!polled_.empty() ||
+            scaled_waits_.soonest_due() <= clock_.scaled_now + kClockTolerance ||
+            real_waits_.soonest_due() <= clock_.real_now + kClockTolerance) {
             run_sequences_now();
         }
         drop_ended_sequences();
@@ -102,6 +105,8 @@ class Scheduler {
 
   private:
     static constexpr std::uint32_t kNoCall = 0xFFFF'FFFF;
+    /// Cancelled calls whose entries may wait in the queue before it is swept.
+    static constexpr std::size_t kFewestStaleBeforeSweep = 64;
 
     /// What firing a one-off call touches, in one cache line.
     struct alignas(64) Call {
@@ -157,6 +162,10 @@ class Scheduler {
     };
 
     void run_due_calls_now();
+    [[nodiscard]] bool stale_piled_up() const {
+        return stale_call_entries_ > kFewestStaleBeforeSweep &&
+               stale_call_entries_ * 2 > call_queue_.size();
+    }
     void run_sequences_now();
     void drop_ended_sequences_now();
     void drop_refused_calls_now();
@@ -178,6 +187,14 @@ class Scheduler {
     /// Gives back the slot of a call already out of its owner's list and no longer live.
     void release_call(std::uint32_t slot);
     void fire(std::uint32_t slot, double now);
+    /// Runs a live call where it is stored, a fault reported against its owner.
+    void run_call(Call& record, Component& owner);
+    /// Fires a call that repeats every frame; false once it has ended.
+    bool fire_every_frame(std::uint32_t slot);
+    /// Runs the every-frame calls and the queue's due calls as one list in the queue's order.
+    void run_every_frame_and_due(double now, std::uint64_t serial_limit);
+    /// Takes in the every-frame calls that fired for the first time this phase.
+    void join_every_frame();
     /// Kept out of the firing path: inside a catch block, for the exception in flight.
     [[gnu::cold]] void report_call_fault(Component& owner, std::uint32_t key);
     /// Counts a repeating call's run in this frame; false when it has run its most and waits.
@@ -204,6 +221,12 @@ class Scheduler {
     std::size_t stale_call_entries_ = 0;
     /// Due calls that wait for the next frame's phase.
     std::vector<TimeQueue::Entry> deferred_calls_;
+    /// Calls that repeat every frame (an interval of 0), in the queue's order. They are always
+    /// due, so they live in a plain list walked each frame instead of leaving and rejoining the
+    /// queue at every run.
+    std::vector<TimeQueue::Entry> every_frame_;
+    /// Every-frame calls that fired for the first time this phase, in the order they fired.
+    std::vector<TimeQueue::Entry> joining_every_frame_;
 
     std::vector<std::unique_ptr<Running>> sequences_;
     std::vector<std::uint32_t> free_sequences_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace sortie::engine {
@@ -25,6 +26,7 @@ class TimeQueue {
     [[nodiscard]] std::size_t size() const { return run_.size() - run_head_ + heap_.size(); }
 
     void push(const Entry& entry) {
+        soonest_ = std::min(soonest_, entry.due);
         if (run_head_ == run_.size()) {
             run_.clear();
             run_head_ = 0;
@@ -39,6 +41,19 @@ class TimeQueue {
             return;
         }
         push_out_of_order(entry);
+    }
+
+    /// When the earliest entry is due; infinity when nothing waits. A frame with nothing due
+    /// looks no further than this.
+    [[nodiscard]] double soonest_due() const { return soonest_; }
+
+    /// The earliest entry when it is due by `now`, left in place; else null.
+    [[nodiscard]] const Entry* due_front(double now) const {
+        if (empty()) {
+            return nullptr;
+        }
+        const Entry& earliest = front();
+        return earliest.due > now ? nullptr : &earliest;
     }
 
     /// Precondition: not empty.
@@ -58,6 +73,7 @@ class TimeQueue {
             (run_head_ == run_.size() || earlier(heap_.front(), run_[run_head_]))) {
             std::pop_heap(heap_.begin(), heap_.end(), later);
             heap_.pop_back();
+            find_soonest();
             return;
         }
         leave_run_front();
@@ -98,12 +114,14 @@ class TimeQueue {
         std::erase_if(run_, stale);
         std::erase_if(heap_, stale);
         std::make_heap(heap_.begin(), heap_.end(), later);
+        find_soonest();
     }
 
     void clear() {
         run_.clear();
         run_head_ = 0;
         heap_.clear();
+        soonest_ = kNever;
     }
 
   private:
@@ -117,16 +135,31 @@ class TimeQueue {
             run_.clear();
             run_head_ = 0;
         }
+        find_soonest();
     }
 
+    void find_soonest() {
+        soonest_ = run_head_ < run_.size() ? run_[run_head_].due : kNever;
+        if (!heap_.empty() && heap_.front().due < soonest_) {
+            soonest_ = heap_.front().due;
+        }
+    }
+
+  public:
+    /// The queue's order: by due time, ties in the order the work was started.
     static bool earlier(const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due < b.due : a.serial < b.serial;
     }
+
+  private:
     static bool later(const Entry& a, const Entry& b) { return earlier(b, a); }
 
     std::vector<Entry> run_;
     std::size_t run_head_ = 0;
     std::vector<Entry> heap_;
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    /// The earliest due time waiting, kept up to date so a quiet frame reads one number.
+    double soonest_ = kNever;
 };
 
 }  // namespace sortie::engine

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -72,8 +73,18 @@ class BlockSlabs {
 };
 
 /// Free blocks by size class, threaded through the blocks themselves. One thread's: it takes no
-/// lock, and builds with no code run, so it can live in a `constinit thread_local`.
+/// lock, and builds with no code run, so it can live in a `constinit thread_local`. Under the
+/// address sanitizer a freed block first waits, poisoned, behind the last kQuarantined blocks
+/// freed before it joins its list, so a stale pointer still meets poison after the memory around
+/// it has been made and freed again many times.
 class BlockLists {
+  public:
+#ifdef SORTIE_POISON_FREE_BLOCKS
+    static constexpr std::size_t kQuarantined = 4096;
+#else
+    static constexpr std::size_t kQuarantined = 0;
+#endif
+
   public:
     /// A block of at least `size` bytes (1 to kLargestPooled); carves another slab when its class
     /// has none free, and then hands that slab's blocks out in address order.
@@ -93,7 +104,18 @@ class BlockLists {
     }
     /// Takes back a block that `take` gave out for the same size; it is the next one handed out.
     void give_back(void* block, std::size_t size) noexcept {
-        const std::size_t size_class = BlockSizes::class_of(size);
+        std::size_t size_class = BlockSizes::class_of(size);
+#ifdef SORTIE_POISON_FREE_BLOCKS
+        poison_block(block, BlockSizes::block_size_of(size_class));
+        const Held oldest = std::exchange(quarantine_[quarantine_next_], {block, size_class});
+        quarantine_next_ = (quarantine_next_ + 1) % kQuarantined;
+        if (oldest.block == nullptr) {
+            return;
+        }
+        block = oldest.block;
+        size_class = oldest.size_class;
+        unpoison_block(block, sizeof(FreeBlock));
+#endif
         FreeBlock*& head = heads_[size_class];
         head = ::new (block) FreeBlock{head};
         poison_block(block, BlockSizes::block_size_of(size_class));
@@ -103,10 +125,21 @@ class BlockLists {
     struct FreeBlock {
         FreeBlock* next;
     };
+#ifdef SORTIE_POISON_FREE_BLOCKS
+    struct Held {
+        void* block = nullptr;
+        std::size_t size_class = 0;
+    };
+#endif
 
     void refill(std::size_t size_class, BlockSlabs& slabs);
 
     std::array<FreeBlock*, BlockSizes::kClasses> heads_{};
+#ifdef SORTIE_POISON_FREE_BLOCKS
+    /// A ring, the oldest next to leave.
+    std::array<Held, kQuarantined> quarantine_{};
+    std::size_t quarantine_next_ = 0;
+#endif
 };
 
 }  // namespace sortie::engine
