@@ -8,6 +8,7 @@
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ using sortie::core::SaveLoad;
 void BM_SaveProgressThenLoadProgress(benchmark::State& state) {
     const sortie::testing::TempDir dir;
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
-    engine.application().data_path = dir.path();
+    sortie::engine::EngineHost(engine).set_data_path(dir.path());
     engine.logger().enable_memory(false);
     SaveData::Instance = std::make_unique<SaveData>();
     SaveData::Instance->Level2 = 7;

@@ -15,6 +15,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/kits/shooter/weapons.hpp"
 #include "temp_dir.hpp"
 
@@ -122,7 +123,7 @@ void build_gameplay_scene(engine::Engine& world, int levels) {
 
 engine::Engine& fresh_engine(const sortie::testing::TempDir& dir) {
     engine::Engine& world = engine::Engine::reset();
-    world.application().data_path = dir.path();
+    engine::EngineHost(world).set_data_path(dir.path());
     world.logger().enable_memory(false);
     world.logger().enable_standard_error(false);
     return world;

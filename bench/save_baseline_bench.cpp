@@ -16,6 +16,7 @@
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/files.hpp"
 #include "temp_dir.hpp"
 
@@ -37,7 +38,7 @@ std::unique_ptr<TempDir> scratch(bool in_memory) {
 /// The engine set up to save into `dir`, with the record the save benchmarks write.
 void prepare_save(const fs::path& dir) {
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
-    engine.application().data_path = dir;
+    sortie::engine::EngineHost(engine).set_data_path(dir);
     engine.logger().enable_memory(false);
     SaveData::Instance = std::make_unique<SaveData>();
     SaveData::Instance->Level2 = 7;

@@ -1,11 +1,11 @@
 // Frames of level 20 in the window with every effect of the fight on screen (automatic fire at the
-// nearest enemy: flash, tracer, sparks, headshots, rising coins; the player held at a quarter of its
-// health: the pain rim and the low-health warning; bullet time whenever it has run out; the finish
-// pointer): the real scenes, the sprites, the HUD and the sound cues, one frame per iteration,
-// presented two ways: to a real X11 window (the X server named by $DISPLAY; scripts/bench.sh starts
-// Xvfb when there is none) and offscreen (SDL's dummy video driver with the software renderer,
-// which presents nothing). The 99th percentile of the frames' wall time is reported beside the
-// mean, since a player feels the slow frames.
+// nearest enemy: flash, tracer, sparks, headshots, rising coins; the player held at a quarter of
+// its health: the pain rim and the low-health warning; bullet time whenever it has run out; the
+// finish pointer): the real scenes, the sprites, the HUD and the sound cues, one frame per
+// iteration, presented two ways: to a real X11 window (the X server named by $DISPLAY;
+// scripts/bench.sh starts Xvfb when there is none) and offscreen (SDL's dummy video driver with the
+// software renderer, which presents nothing). The 99th percentile of the frames' wall time is
+// reported beside the mean, since a player feels the slow frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "game/game_components.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/kits/shooter/player.hpp"
 #include "temp_dir.hpp"
 
@@ -60,8 +61,8 @@ void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
     const sortie::testing::TempDir dir;
     engine::Engine& game = engine::Engine::reset();
     game.logger().enable_memory(false);
-    game.application().data_path = dir.path();
-    game.scenes().set_source(std::make_shared<engine::SceneFileSource>(
+    engine::EngineHost(game).set_data_path(dir.path());
+    engine::EngineHost(game).scenes().set_source(std::make_shared<engine::SceneFileSource>(
         sortie::game::default_scene_dir(), sortie::game::game_component_registry()));
     sortie::frontend::InitializeGame();
     sortie::core::GameManager::Instance().CurrentLevel = 20;

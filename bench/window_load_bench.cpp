@@ -16,6 +16,7 @@
 #include "game/content_dir.hpp"
 #include "game/game_components.hpp"
 #include "platform/engine/scene_file.hpp"
+#include "platform/host/engine_host.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -54,8 +55,8 @@ void BM_WindowLevelLoadingPause(benchmark::State& state, Presentation presentati
     engine::Engine& game = engine::Engine::reset();
     game.logger().enable_memory(false);
     game.logger().enable_standard_error(false);
-    game.application().data_path = dir.path();
-    game.scenes().set_source(std::make_shared<engine::SceneFileSource>(
+    engine::EngineHost(game).set_data_path(dir.path());
+    engine::EngineHost(game).scenes().set_source(std::make_shared<engine::SceneFileSource>(
         sortie::game::default_scene_dir(), sortie::game::game_component_registry()));
     sortie::frontend::InitializeGame();
     sortie::core::GameManager::Instance().CurrentLevel = 20;

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 
 namespace sortie::fuzz {
 namespace {
 
 using engine::Component;
 using engine::Engine;
+using engine::EngineHost;
 using engine::ObjectRef;
 using engine::Ref;
 using engine::SceneObject;
@@ -361,8 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      .background_load_frames = 1 + bytes.ConsumeIntegral<int>() % 3,
                                      .fixed_step = 1.0 / 60.0});
     engine->logger().enable_memory(false);
-    engine->scenes().add("A", [](Engine& e) { build_scene(e, 2); });
-    engine->scenes().add("B", [](Engine& e) { build_scene(e, 1); });
+    EngineHost(*engine).scenes().add("A", [](Engine& e) { build_scene(e, 2); });
+    EngineHost(*engine).scenes().add("B", [](Engine& e) { build_scene(e, 1); });
     build_scene(*engine, 3);
     while (bytes.remaining_bytes() > 0) {
         if (next_byte() % 32 == 0) {
@@ -377,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             g_run.objects.clear();
             g_run.probes.clear();
-            engine->scenes().add("A", [](Engine& e) { build_scene(e, 2); });
+            EngineHost(*engine).scenes().add("A", [](Engine& e) { build_scene(e, 2); });
             build_scene(*engine, 2);
             continue;
         }

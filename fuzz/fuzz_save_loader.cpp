@@ -14,6 +14,7 @@
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/files.hpp"
 #include "scratch_dir.hpp"
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sortie::fuzz::ScratchDir::write(save, input.data(), input.size());
 
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
-    engine.application().data_path = scratch.path();
+    sortie::engine::EngineHost(engine).set_data_path(scratch.path());
     const sortie::core::SaveInspection before = SaveLoad::Inspect(save);
     SaveData::Instance = std::make_unique<SaveData>();
     SaveLoad::LoadProgress();

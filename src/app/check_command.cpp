@@ -23,6 +23,7 @@
 #include "platform/engine/fields.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/files.hpp"
 
@@ -134,7 +135,7 @@ engine::Engine& quiet_engine(const fs::path& data_dir) {
     engine::Engine& engine = engine::Engine::reset();
     engine.logger().enable_standard_error(false);
     engine.logger().enable_memory(true);
-    engine.application().data_path = data_dir;
+    engine::EngineHost(engine).set_data_path(data_dir);
     return engine;
 }
 
@@ -196,7 +197,7 @@ void keep_gap(std::vector<GapLine>& gaps, const engine::Engine& engine, std::int
 void dry_run(const fs::path& file, const engine::ComponentRegistry& registry,
              const fs::path& data_dir, std::int32_t level, std::vector<GapLine>& gaps) {
     engine::Engine& engine = quiet_engine(data_dir);
-    engine.scenes().set_source(
+    engine::EngineHost(engine).scenes().set_source(
         std::make_shared<engine::SceneFileSource>(file.parent_path(), registry));
     if (level > 0) {
         core::GameManager::Instance().CurrentLevel = level;

@@ -19,6 +19,7 @@
 #include "game/engine_setup.hpp"
 #include "game/game_components.hpp"
 #include "platform/engine/scene_file.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/data_dir.hpp"
 
 namespace sortie::app {
@@ -143,7 +144,7 @@ int play(const WindowFlags& flags, std::ostream& out, std::ostream& err) {
         run.engine(), data,
         game::LogOutput{&std::cerr, flags.verbose || !terminal ? engine::LogLevel::info
                                                                : engine::LogLevel::warning});
-    run.engine().scenes().set_source(std::move(scenes));
+    engine::EngineHost(run.engine()).scenes().set_source(std::move(scenes));
 
     client::Client window(run.engine(), std::move(options));
     const int frames = window.run();

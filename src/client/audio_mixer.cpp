@@ -8,6 +8,7 @@
 
 #include "client/sdl.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 
 namespace sortie::client {
 namespace {
@@ -172,9 +173,10 @@ int AudioMixer::start(std::string_view name, float gain, bool loop, engine::Obje
 }
 
 void AudioMixer::feed(engine::Engine& engine) {
-    engine::AudioSystem& audio = engine.audio();
+    const engine::AudioSystem& audio = engine.audio();
+    engine::EngineHost host(engine);
     if (!bank_) {
-        audio.clear_plays();
+        host.clear_sound_plays();
         return;
     }
     for (int channel = 0; channel < kChannels; ++channel) {
@@ -210,7 +212,7 @@ void AudioMixer::feed(engine::Engine& engine) {
             start(play.clip, tame(play.volume, 0.0f), play.loop && !play.one_shot, play.source);
         }
     }
-    audio.clear_plays();
+    host.clear_sound_plays();
     end_loops_not_playing(engine);
     one_music();
 }

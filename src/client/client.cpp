@@ -27,6 +27,7 @@
 #include "platform/ads/sdk.hpp"
 #include "platform/device/frame_loop.hpp"
 #include "platform/device/link_opener.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/kits/touch_input.hpp"
 #include "services/vibration.hpp"
 
@@ -79,8 +80,11 @@ class Client::Impl {
         ++frame_;
         push_script_events();
         window_.refresh_size();
-        engine_.screen().width = window_.output_width();
-        engine_.screen().height = window_.output_height();
+        // A minimised window may report no size: the game keeps the last one.
+        if (window_.output_width() > 0 && window_.output_height() > 0) {
+            engine::EngineHost(engine_).set_screen_size(window_.output_width(),
+                                                        window_.output_height());
+        }
         const InputOutcome asked = input_.poll(captured_);
         quit_ = quit_ || asked.quit;
         if (asked.toggle_fullscreen) {

@@ -1,4 +1,5 @@
 #include "client/pointer.hpp"
+#include "platform/host/engine_host.hpp"
 
 namespace sortie::client {
 namespace {
@@ -19,7 +20,7 @@ void PointerInput::down(engine::Vec2 point, const std::vector<UiItem>& items,
     hovered_ = pressable_at(point, items);
     pressed_ = hovered_;
     down_on_ui_ = hit_test(items, point) != nullptr;
-    engine.gui().queue_click(point);
+    engine::EngineHost(engine).queue_click(point);
 }
 
 bool PointerInput::up(engine::Vec2 point, const std::vector<UiItem>& items) {

@@ -21,7 +21,7 @@ void LandManagerAR::describe(engine::Fields& fields) {
 }
 
 void LandManagerAR::on_start() {
-    storage::PreferenceStore& store = engine::preferences();
+    engine::Preferences& store = engine::preferences();
     const std::int32_t shown = store.get_int(core::kCurrentlevelsss, core::kCurrentlevelsssDefault);
     engine::Log::info(std::to_string(shown));
     const auto* player = object().engine().find_object_of_type<kits::ShooterPlayer>();

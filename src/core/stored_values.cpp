@@ -9,7 +9,7 @@
 
 namespace sortie::core {
 
-void HoldStoredValuesInRange(storage::PreferenceStore& preferences) {
+void HoldStoredValuesInRange(engine::Preferences& preferences) {
     const std::pair<std::string_view, std::int32_t> lowest[] = {{kCoins, 0}, {kCurrentlevel, 0}};
     for (const auto& [key, floor] : lowest) {
         if (!preferences.has_key(key)) {

@@ -6,6 +6,7 @@
 
 #include "game/engine_setup.hpp"
 #include "platform/device/notifications.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/data_dir.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/preference_store.hpp"
@@ -15,7 +16,7 @@ namespace sortie::game {
 storage::SessionLock open_data_files(engine::Engine& engine,
                                      const std::filesystem::path& data_dir) {
     storage::SessionLock lock = storage::SessionLock::acquire(data_dir);
-    engine.application().data_path = data_dir;
+    engine::EngineHost(engine).set_data_path(data_dir);
     const std::filesystem::path log_file = data_dir / kLogFileName;
     engine.logger().open_file(log_file);
     if (const std::string exposure = storage::data_dir_exposure(data_dir); !exposure.empty()) {
@@ -35,7 +36,7 @@ storage::SessionLock open_data_files(engine::Engine& engine,
     }
 
     auto opened = storage::PreferenceStore::open_keeping_unreadable(preference_file);
-    engine.set_preferences(std::move(opened.store));
+    engine::EngineHost(engine).set_preferences(std::move(opened.store));
     if (opened.kept_aside) {
         engine.logger().error("Preference file " + preference_file.string() + " is unreadable (" +
                               opened.problem + "); it was kept as " + opened.kept_aside->string() +

@@ -8,6 +8,7 @@
 #include "platform/ads/sdk.hpp"
 #include "platform/engine/audio.hpp"
 #include "platform/engine/scene_file.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/data_dir.hpp"
 
 namespace sortie::game {
@@ -37,7 +38,7 @@ HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
     profile.seed = settings.seed;
     profile.units_by_default.fill_rate = 0.9;
     ads::Sdk::current().set_profile(profile);
-    engine_.scenes().set_source(
+    engine::EngineHost(engine_).scenes().set_source(
         std::make_shared<engine::SceneFileSource>(settings.scene_dir, game_component_registry()));
 }
 
@@ -58,7 +59,7 @@ void HeadlessGame::step() {
     engine_.step();
     // Nobody hears a headless game: the sounds a frame started are done with once it ends, as the
     // window's mixer is done with them, instead of piling up for the whole session.
-    engine_.audio().clear_plays();
+    engine::EngineHost(engine_).clear_sound_plays();
 }
 
 }  // namespace sortie::game

@@ -15,7 +15,7 @@ class AdOverlayTest : public testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().scenes().add("Empty", [](engine::Engine&) {});
+        host().scenes().add("Empty", [](engine::Engine&) {});
         ClientOptions options;
         options.offscreen = true;
         options.first_scene = "Empty";

@@ -61,19 +61,19 @@ TEST_F(AudioMixerTest, LoopsFollowTheirSourceAndTheListener) {
     mixer.feed(engine());
     EXPECT_EQ(mixer.playing(), 1) << "a play starts once";
 
-    engine().audio().set_paused(true);
+    engine().set_audio_paused(true);
     mixer.feed(engine());
     EXPECT_EQ(Mix_Paused(-1), 1);
-    engine().audio().set_paused(false);
+    engine().set_audio_paused(false);
     mixer.feed(engine());
     EXPECT_EQ(Mix_Paused(-1), 0);
 
     // The sound switch mutes through the listener's volume: the loop keeps its place, silent.
-    engine().audio().set_volume(0.0f);
+    engine().set_audio_volume(0.0f);
     mixer.feed(engine());
     EXPECT_TRUE(sounding(mixer, "battle_theme"));
     EXPECT_EQ(Mix_Volume(0, -1), 0) << "the first free channel took the loop";
-    engine().audio().set_volume(1.0f);
+    engine().set_audio_volume(1.0f);
     mixer.feed(engine());
 
     source.stop();
@@ -99,9 +99,9 @@ TEST_F(AudioMixerTest, TheLevelsMusicHoldsTheMenusUntilItStops) {
     // Channels take sounds in order: the menu's music on 0, the level's on 1.
     EXPECT_EQ(Mix_Paused(0), 1) << "the menu's music waits";
     EXPECT_EQ(Mix_Paused(1), 0);
-    engine().audio().set_paused(true);
+    engine().set_audio_paused(true);
     mixer.feed(engine());
-    engine().audio().set_paused(false);
+    engine().set_audio_paused(false);
     mixer.feed(engine());
     EXPECT_EQ(Mix_Paused(0), 1) << "the listener's resume leaves it waiting";
     battle.stop();

@@ -103,13 +103,13 @@ class ClientTest : public testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().scenes().add("MainMenu", [](engine::Engine&) {
+        host().scenes().add("MainMenu", [](engine::Engine&) {
             SceneObject& canvas = canvas_with_back();
             button("Play", canvas, {0, 0}, "Go", std::string("modeSelection"));
             button("Quit", canvas, {0, 150}, "Go", std::string("Nowhere"));
         });
-        engine().scenes().add("modeSelection", [](engine::Engine&) { canvas_with_back(); });
-        engine().scenes().add("GamePlay", [](engine::Engine&) {
+        host().scenes().add("modeSelection", [](engine::Engine&) { canvas_with_back(); });
+        host().scenes().add("GamePlay", [](engine::Engine&) {
             SceneObject& canvas = canvas_with_back();
             button("Pause", canvas, {0, -250}, "PauseGame");
             SceneObject& panel = element("PauseMenu", canvas, {}, {600, 400});
@@ -243,7 +243,7 @@ TEST(FramePacerTest, SleepsOutTheRestOfEachPeriodAndStartsAfreshAfterALateFrame)
 
 TEST_F(ClientTest, F12SavesNumberedScreenshotsOnlyTheOwnerCanRead) {
     const testing::TempDir dir;
-    engine().application().data_path = dir.path();
+    host().set_data_path(dir.path());
     enter("MainMenu");
     ClientOptions options = offscreen(320, 180);
     options.script = parse_input_script("1 key F12 tap\n2 key F12 tap\n");
@@ -318,7 +318,7 @@ TEST_F(ClientTest, ALockedCursorIsCapturedWhileTheGameRunsAndEscLetsItGo) {
 }
 
 TEST_F(ClientTest, FilledImagesShowTheirAmountAsTheirFillMethodSays) {
-    engine().scenes().add("Gauge", [](engine::Engine&) {
+    host().scenes().add("Gauge", [](engine::Engine&) {
         SceneObject& canvas = canvas_with_back();
         element("Dial", canvas, {}, {200, 200}).add_component<Image>().color = kButtonColour;
     });

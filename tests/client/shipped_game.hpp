@@ -18,8 +18,8 @@ class ShippedGameTest : public testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().application().data_path = data_.path();
-        engine().scenes().set_source(std::make_shared<engine::SceneFileSource>(
+        host().set_data_path(data_.path());
+        host().scenes().set_source(std::make_shared<engine::SceneFileSource>(
             game::default_scene_dir(), game::game_component_registry()));
     }
     void TearDown() override {

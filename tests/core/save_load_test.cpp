@@ -59,7 +59,7 @@ class SaveFileTest : public testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().application().data_path = dir_.path();
+        host().set_data_path(dir_.path());
     }
 
     [[nodiscard]] fs::path save_path() const { return dir_ / "SavedGame.json"; }
@@ -360,7 +360,7 @@ TEST_F(SaveFileTest, FailedWriteKeepsThePreviousFileWhole) {
 TEST_F(SaveFileTest, DataDirectoryThatIsAFileFailsQuietly) {
     const fs::path not_a_directory = dir_ / "plain-file";
     write_text(not_a_directory, "x");
-    engine().application().data_path = not_a_directory;
+    host().set_data_path(not_a_directory);
     SaveData::Instance = std::make_unique<SaveData>();
 
     SaveLoad::SaveProgress();
@@ -438,7 +438,7 @@ TEST_F(SaveFileTest, ValuesTheGameCannotReachAreAModifiedSave) {
 }
 
 TEST_F(SaveFileTest, NegativeStoredCoinsAndLevelsAreHeldAtTheNearestValidValue) {
-    storage::PreferenceStore& preferences = engine().preferences();
+    engine::Preferences& preferences = engine().preferences();
     preferences.set_int("coins", -50);
     preferences.set_int("Currentlevel", -3);
     preferences.set_int("Muted", -1);  // no level or balance: left as it is
@@ -474,7 +474,7 @@ TEST_F(SaveFileTest, MenuResetStartsANewGame) {
 }
 
 TEST_F(SaveFileTest, NoDataDirectoryTouchesNothing) {
-    engine().application().data_path.clear();
+    host().set_data_path({});
     load_fresh();
     SaveLoad::SaveProgress();
     SaveLoad::DeleteProgress();

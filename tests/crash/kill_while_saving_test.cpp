@@ -59,7 +59,7 @@ constexpr int kRefused = 4;
         const storage::SessionLock lock = game::open_data_files(engine, data_dir);
         frontend::InitializeGame();
         tell(Report::kStarted, 0);
-        storage::PreferenceStore& preferences = engine::preferences();
+        engine::Preferences& preferences = engine::preferences();
         for (;;) {
             const std::int32_t coins = preferences.get_int(core::kCoins, 0) + 1;
             preferences.set_int(core::kCoins, coins);

@@ -58,13 +58,13 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().application().data_path = dir_.path();
+        host().set_data_path(dir_.path());
     }
 
     /// A fresh engine and fresh class-wide values in the middle of a test, as for a new process.
     void restart() const {
         engine::Engine::reset();
-        engine().application().data_path = dir_.path();
+        host().set_data_path(dir_.path());
     }
 
     engine::SceneObject& object(std::string name, engine::SceneObject* parent = nullptr,
@@ -119,7 +119,7 @@ class FrontendTest : public sortie::testing::FreshEngineTest {
         }
     }
 
-    [[nodiscard]] storage::PreferenceStore& prefs() const { return engine().preferences(); }
+    [[nodiscard]] engine::Preferences& prefs() const { return engine().preferences(); }
 
     /// Runs whole frames for `seconds` of real time.
     void run_for(double seconds) const { engine().run_for(seconds); }

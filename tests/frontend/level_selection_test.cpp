@@ -186,7 +186,7 @@ TEST_F(LevelSelectionTest, GeneratedButtonsAreLabelledOneToAHundredAndPlayTheirO
 }
 
 TEST_F(LevelSelectionTest, ModeSelectionHidesNextAndLeadsToTheBarOrTheShop) {
-    engine().scenes().add("PlayerSelection", [](engine::Engine&) {});
+    host().scenes().add("PlayerSelection", [](engine::Engine&) {});
     auto& modes = ui<ModeSelection>("Modes");
     modes.SelectImage = object("Mark", nullptr, false);
     modes.NexT_button = object("Next");

@@ -25,7 +25,7 @@ class LoadingScreensTest : public testing::FrontendTest {
     void SetUp() override {
         FrontendTest::SetUp();
         for (const char* scene : {"MainMenu", "LevelSelection", "GamePlay"}) {
-            engine().scenes().add(scene, [](engine::Engine&) {});
+            host().scenes().add(scene, [](engine::Engine&) {});
         }
     }
 
@@ -82,7 +82,7 @@ class CoverAcrossScenesTest : public testing::FrontendTest {
     void SetUp() override {
         FrontendTest::SetUp();
         for (const char* scene : {"GamePlay", "LevelSelection"}) {
-            engine().scenes().add(scene, [this](engine::Engine&) {
+            host().scenes().add(scene, [this](engine::Engine&) {
                 auto& script = hidden<FakeLoadingScript>("Cover");
                 script.maxLoadingTime = 1.0f;
                 script.bgImage = &ui<engine::Image>("Background", &script.object());

@@ -44,8 +44,8 @@ class MainMenuTest : public testing::FrontendTest {
 
     void SetUp() override {
         FrontendTest::SetUp();
-        engine().scenes().add("MainMenu", build_menu);
-        engine().scenes().add("Elsewhere", [](engine::Engine&) {});
+        host().scenes().add("MainMenu", build_menu);
+        host().scenes().add("Elsewhere", [](engine::Engine&) {});
     }
 
     MainMenu& enter_menu() {
@@ -93,7 +93,7 @@ TEST_F(MainMenuTest, MenuSoundsPlayAtNineAndFortyTwoSecondsOfEachVisit) {
     EXPECT_EQ(clips_played().size(), 2U);
 
     // A visit cut short after 20 s plays only the first sound; the sequence goes with the scene.
-    engine().audio().clear_plays();
+    host().clear_sound_plays();
     enter_menu();
     run_for(20.0);
     engine::SceneLoader::load("Elsewhere");

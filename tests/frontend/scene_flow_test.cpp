@@ -47,7 +47,7 @@ class SceneFlowTest : public testing::FrontendTest {
   protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        auto& scenes = engine().scenes();
+        auto& scenes = host().scenes();
         scenes.add("SplashScreen", [this](engine::Engine&) { splash(); });
         scenes.add("MainMenu", [this](engine::Engine&) { main_menu(); });
         scenes.add("modeSelection", [this](engine::Engine&) { mode_selection(); });

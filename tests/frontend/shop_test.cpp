@@ -255,7 +255,7 @@ TEST_F(ShopTest, RewardButtonAsksForARewardedAdOnlyForItsThreeRewards) {
 }
 
 TEST_F(ShopTest, BackLoadsThePreviousScene) {
-    engine().scenes().add("GamePlay", [](engine::Engine&) {});
+    host().scenes().add("GamePlay", [](engine::Engine&) {});
     PlayerSelection& made = shop();
     made.PreviousScene = Scenes::GamePlay;
     engine().step();

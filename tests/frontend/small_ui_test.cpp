@@ -105,7 +105,7 @@ TEST_F(SmallUiTest, GuiControllerDrawsNineFormationsAndSwitchesOnAClick) {
     EXPECT_EQ(buttons.back().text, "9");
 
     const engine::Rect fourth = buttons[3].area;
-    engine().gui().queue_click({fourth.x + 1.0f, fourth.y + 1.0f});
+    host().queue_click({fourth.x + 1.0f, fourth.y + 1.0f});
     engine().step();
     EXPECT_EQ(controller.formation_panel()->current_formation(), 3);
 }

@@ -148,8 +148,8 @@ class CutSceneTest : public sortie::testing::FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().scenes().add("GamePlay", [](engine::Engine& e) { e.create_object("Level"); });
-        engine().scenes().add("CutScenZombie", [this](engine::Engine& e) {
+        host().scenes().add("GamePlay", [](engine::Engine& e) { e.create_object("Level"); });
+        host().scenes().add("CutScenZombie", [this](engine::Engine& e) {
             engine::SceneObject& cover = e.create_object("Cover");
             cover.set_active(false);
             cover_ = cover;

@@ -112,7 +112,7 @@ TEST_F(GamePlayManagerTest, CoinLabelFollowsTheTally) {
 }
 
 TEST_F(GamePlayManagerTest, NewSceneManagerTakesTheSlotOver) {
-    engine().scenes().add("GamePlay", [this](engine::Engine&) { build({}); });
+    host().scenes().add("GamePlay", [this](engine::Engine&) { build({}); });
     MissionScene first = start(1);
     const engine::ComponentId old = GamePlayManager::instance.id();
     engine().load_scene("GamePlay");

@@ -54,7 +54,7 @@ TEST_F(MissionTest, HealedPlayerSurvivesWhatWouldHaveKilledIt) {
 }
 
 TEST_F(MissionTest, RestartRetriesTheLevel) {
-    engine().scenes().add("GamePlay", [](engine::Engine& e) { e.create_object("Again"); });
+    host().scenes().add("GamePlay", [](engine::Engine& e) { e.create_object("Again"); });
     engine().load_scene("GamePlay");
     engine().step();
     MissionScene scene = start(6);

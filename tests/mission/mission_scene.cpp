@@ -57,7 +57,7 @@ std::vector<int> MissionScene::placed_layouts() {
 
 void MissionTest::SetUp() {
     FreshEngineTest::SetUp();
-    engine().application().data_path = data_dir_.path();
+    host().set_data_path(data_dir_.path());
     services::install_loss_feedback();  // as every run that loads the game's scenes does
 }
 

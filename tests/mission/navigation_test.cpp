@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavigationTest, RetryAfterALossPlacesTheSameLayoutAgain) {
-    engine().scenes().add("GamePlay", [this](engine::Engine&) { build({}); });
+    host().scenes().add("GamePlay", [this](engine::Engine&) { build({}); });
     MissionScene scene = start(3);
     EXPECT_EQ(MissionScene::placed_layouts(), std::vector<int>{2});
     core::GameManager::Instance().GameLoose(0);
@@ -75,7 +75,7 @@ TEST_F(NavigationTest, RetryAfterALossPlacesTheSameLayoutAgain) {
 }
 
 TEST_F(NavigationTest, ShopLoadsAtOnceWithoutCoverOrAd) {
-    engine().scenes().add("PlayerSelection", [](engine::Engine& e) { e.create_object("Shop"); });
+    host().scenes().add("PlayerSelection", [](engine::Engine& e) { e.create_object("Shop"); });
     MissionScene scene = start(1);
     scene.controller->shopscene();
     engine().step();
@@ -116,7 +116,7 @@ class BackgroundLoadTest : public NavigationTest,
 TEST_P(BackgroundLoadTest, ShowsTheLoadingScreenAndWaitsForTheLoad) {
     const BackgroundCase& c = GetParam();
     for (const char* name : {"GamePlay", "MainMenu", "LevelSelection"}) {
-        engine().scenes().add(name, [](engine::Engine& e) { e.create_object("Loaded"); });
+        host().scenes().add(name, [](engine::Engine& e) { e.create_object("Loaded"); });
     }
     MissionScene scene = start(2);
     frontend::FakeLoadingScript::sceneNameToLoad = "unchanged";

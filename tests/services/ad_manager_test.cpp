@@ -79,7 +79,7 @@ TEST_F(AdManagerTest, WithdrawnConsentReachesLaterRequestsButNotTheAdapters) {
 }
 
 TEST_F(AdManagerTest, StartUpAppliesDeviceSettingsAndMakesOneUnitPerIdentifierInOrder) {
-    engine().screen().refresh_rate = 90;
+    host().set_refresh_rate(90);
     add_manager({{{BannerAdType::LEADERBOARD, "banner/lb"}, {BannerAdType::BANNER, "banner/b"}},
                  {"interstitial/1", "interstitial/2"},
                  {"rewarded/1"}});

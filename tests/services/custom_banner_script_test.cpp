@@ -17,9 +17,8 @@ using ::testing::IsEmpty;
 class CustomBannerScriptTest : public AdManagerTest {
   protected:
     void set_screen(int width, int height, float dpi) {
-        engine().screen().width = width;
-        engine().screen().height = height;
-        engine().screen().dots_per_inch = dpi;
+        host().set_screen_size(width, height);
+        host().set_dots_per_inch(dpi);
     }
 
     /// A placeholder inside a scaled canvas (or a bare one, without `scaler`).
@@ -86,12 +85,12 @@ TEST_F(CustomBannerScriptTest, PixelsBecomeWholeDpWithHalvesToEven) {
     for (const Case& c : {Case{1, 320, 0}, Case{3, 320, 2}, Case{5, 320, 2}, Case{7, 320, 4},
                           Case{2560, 320, 1280}, Case{100, 0, 100}}) {
         SCOPED_TRACE(std::to_string(c.pixels) + " px at " + std::to_string(c.dpi));
-        engine().screen().dots_per_inch = c.dpi;
+        host().set_dots_per_inch(c.dpi);
         EXPECT_EQ(CustomBannerScript::pixelsToBannerSize(c.pixels), c.dp);
     }
-    engine().screen().dots_per_inch = 400;  // a factor of 2.5 rounds to 2 before multiplying
+    host().set_dots_per_inch(400);  // a factor of 2.5 rounds to 2 before multiplying
     EXPECT_EQ(CustomBannerScript::bannerSizeToPixels(100), 200);
-    engine().screen().dots_per_inch = 480;
+    host().set_dots_per_inch(480);
     EXPECT_EQ(CustomBannerScript::bannerSizeToPixels(100), 300);
 }
 

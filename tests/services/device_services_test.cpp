@@ -131,7 +131,7 @@ TEST_F(InformationProviderTest, TheLinksOpenOnlyOnceAProviderExists) {
     EXPECT_THAT(device::LinkOpener::current().opened(), IsEmpty());
     EXPECT_THAT(device::LinkOpener::current().refused(), IsEmpty());
 
-    engine().application().identifier = "com.example.sortie";
+    host().set_identifier("com.example.sortie");
     add_provider("https://example.com/more", "https://example.com/privacy");
     InformationProvider::OpenRateUs();
     InformationProvider::OpenMoreFun();

@@ -1,4 +1,5 @@
 #include "services/my_notification.hpp"
+#include "platform/host/engine_host.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ class MyNotificationTest : public ServiceTest {
   protected:
     /// One launch of the scene that carries the scheduler, on a fresh engine over the same data.
     void launch() {
-        engine::Engine::reset().application().data_path = data_.path();
+        engine::EngineHost(engine::Engine::reset()).set_data_path(data_.path());
         engine::Engine::current().create_object("Notifications").add_component<MyNotification>();
         engine::Engine::current().step();
     }

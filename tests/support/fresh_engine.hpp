@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 
 namespace sortie::testing {
 
@@ -18,6 +19,8 @@ class FreshEngineTest : public ::testing::Test {
     void TearDown() override { engine::Engine::reset(); }
 
     [[nodiscard]] static engine::Engine& engine() { return engine::Engine::current(); }
+    /// The program's side of the running engine: scenes, screen, data path, input.
+    [[nodiscard]] static engine::EngineHost host() { return engine::EngineHost(engine()); }
     /// The log so far as "[level] text" lines.
     [[nodiscard]] static std::vector<std::string> log_lines() {
         return engine::Engine::current().logger().lines();

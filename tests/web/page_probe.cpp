@@ -68,7 +68,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sortie_page_probe() {
     }
     probe["enemies"] = enemies;
     probe["enemies_hit"] = hit;
-    const storage::PreferenceStore& prefs = engine.preferences();
+    const engine::Preferences& prefs = engine.preferences();
     probe["prefs"] = {
         {"Muted", prefs.get_int(core::kMuted, core::kMutedDefault)},
         {"coins", prefs.get_int(core::kCoins, core::kCoinsDefault)},

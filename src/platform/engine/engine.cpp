@@ -189,6 +189,38 @@ bool Engine::register_class_wide_reset(std::function<void()> reset) {
     return engine::register_class_wide_reset(std::move(reset));
 }
 
+void Engine::set_audio_volume(float volume) {
+    if (!(volume >= 0.0f && volume <= 1.0f)) {
+        services_.logger.error("Volume " + std::to_string(volume) +
+                               " refused: it must be from 0 to 1");
+        return;
+    }
+    services_.audio.set_volume(volume);
+}
+
+void Engine::set_sleep_timeout(int timeout) {
+    if (timeout <= 0 && timeout != ScreenFacts::kNeverSleep &&
+        timeout != ScreenFacts::kSystemSetting) {
+        services_.logger.error("Sleep timeout " + std::to_string(timeout) +
+                               " refused: it must be a number of seconds, never-sleep (" +
+                               std::to_string(ScreenFacts::kNeverSleep) +
+                               ") or the system's setting (" +
+                               std::to_string(ScreenFacts::kSystemSetting) + ")");
+        return;
+    }
+    services_.screen.sleep_timeout = timeout;
+}
+
+void Engine::set_target_frame_rate(int rate) {
+    if (rate <= 0 && rate != -1) {
+        services_.logger.error("Target frame rate " + std::to_string(rate) +
+                               " refused: it must be a number of frames a second, or -1 for "
+                               "the platform's own");
+        return;
+    }
+    services_.application.target_frame_rate = rate;
+}
+
 void Engine::set_time_scale(float scale) {
     if (!(scale >= 0.0f && scale <= kHighestTimeScale)) {
         services_.logger.error("Time scale " + std::to_string(scale) +
@@ -222,6 +254,27 @@ bool Engine::in_dying_subtree(const SceneObject& object) const {
     return false;
 }
 
+bool Engine::refuse_placement(std::string_view action, std::string_view verb,
+                              const SceneObject* subject, std::string_view name,
+                              const SceneObject* parent) {
+    if (subject != nullptr && refuse_foreign(*subject, action)) {
+        return true;
+    }
+    if (parent == nullptr) {
+        return false;
+    }
+    if (refuse_foreign(*parent, std::string(action) + " " + in_quotes(name))) {
+        return true;
+    }
+    if (in_dying_subtree(*parent)) {
+        services_.logger.error(in_quotes(subject != nullptr ? subject->path() : std::string(name)) +
+                               " cannot be " + std::string(verb) + " under " +
+                               in_quotes(parent->path()) + ": that object has been destroyed");
+        return true;
+    }
+    return false;
+}
+
 bool Engine::refuse_foreign(const SceneObject& object, std::string_view what) {
     if (&object.engine_ == this) [[likely]] {
         return false;
@@ -241,12 +294,7 @@ SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
         }
         return *refused_object_;
     }
-    if (parent != nullptr &&
-        (refuse_foreign(*parent, "Creating " + in_quotes(name)) || in_dying_subtree(*parent))) {
-        if (&parent->engine_ == this) {
-            services_.logger.error(in_quotes(name) + " cannot be created under " +
-                                   in_quotes(parent->path()) + ": that object has been destroyed");
-        }
+    if (refuse_placement("Creating", "created", nullptr, name, parent)) {
         return inert_object(name);
     }
     const ObjectId id = world_.reserve_object_slot();
@@ -478,19 +526,14 @@ void Engine::leave_hierarchy(SceneObject& root) {
 }
 
 void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_world_placement) {
-    if (object.destroyed_ || object.parent_ == parent || refuse_foreign(object, "Moving") ||
-        (parent != nullptr && refuse_foreign(*parent, "Moving " + in_quotes(object.name_)))) {
+    if (object.destroyed_ || object.parent_ == parent ||
+        refuse_placement("Moving", "placed", &object, object.name_, parent)) {
         return;
     }
     if (in_dying_subtree(object)) {
         // It goes with the subtree it is in; let out, it would be freed while still listed.
         services_.logger.error(in_quotes(object.path()) +
                                " cannot be moved: an object above it is being destroyed");
-        return;
-    }
-    if (parent != nullptr && in_dying_subtree(*parent)) {
-        services_.logger.error(in_quotes(object.path()) + " cannot be placed under " +
-                               in_quotes(parent->path()) + ": that object has been destroyed");
         return;
     }
     if (parent != nullptr && is_in_subtree(*parent, object)) {
@@ -745,13 +788,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* paren
                                " cannot be copied: that object has been destroyed");
         return inert_object(original.name_);
     }
-    if (refuse_foreign(original, "Copying") ||
-        (parent != nullptr && refuse_foreign(*parent, "Copying " + in_quotes(original.name_)))) {
-        return inert_object(original.name_);
-    }
-    if (parent != nullptr && in_dying_subtree(*parent)) {
-        services_.logger.error(in_quotes(original.path()) + " cannot be copied under " +
-                               in_quotes(parent->path()) + ": that object has been destroyed");
+    if (refuse_placement("Copying", "copied", &original, original.name_, parent)) {
         return inert_object(original.name_);
     }
     if (tearing_down_) {

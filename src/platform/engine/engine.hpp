@@ -188,8 +188,7 @@ class Engine final : private FaultSink {
     /// From 0 to kHighestTimeScale; anything else is refused with an error line.
     void set_time_scale(float scale);
 
-    // Scenes.
-    [[nodiscard]] SceneCatalog& scenes() { return scene_loading_.catalog(); }
+    // Scenes: what the game may ask; the catalog is the host's to fill (EngineHost).
     /// Replaces the current scene at the end of this frame; the caller's own step finishes first.
     /// The newest load request wins: an older pending one, immediate or background, is dropped
     /// (its operation reports failed). A scene that fails to build leaves nothing of itself and
@@ -201,22 +200,34 @@ class Engine final : private FaultSink {
         return scene_loading_.active_scene();
     }
 
-    // Platform facts and services, each on its own; the main-thread queue is shared, never
-    // replaced.
+    // Platform facts and services. Game code reads the facts and changes what a game may through
+    // setters that refuse a bad value with an error line; what only the program around the game
+    // sets (screen size, data path, the store, input) goes through EngineHost. The main-thread
+    // queue is shared, never replaced.
     [[nodiscard]] Logger& logger() { return services_.logger; }
     [[nodiscard]] RandomSource& random() { return services_.random; }
     [[nodiscard]] const std::shared_ptr<MainThreadQueue>& main_thread() const {
         return services_.main_thread;
     }
-    [[nodiscard]] AudioSystem& audio() { return services_.audio; }
-    [[nodiscard]] Gui& gui() { return services_.gui; }
-    [[nodiscard]] ScreenFacts& screen() { return services_.screen; }
-    [[nodiscard]] ApplicationFacts& application() { return services_.application; }
-    /// The preference store; an in-memory one until the app opens the real file.
-    [[nodiscard]] storage::PreferenceStore& preferences() { return services_.preferences; }
-    void set_preferences(storage::PreferenceStore store) {
-        services_.set_preferences(std::move(store));
-    }
+    [[nodiscard]] const AudioSystem& audio() const { return services_.audio; }
+    void set_audio_paused(bool paused) { services_.audio.set_paused(paused); }
+    /// From 0 to 1.
+    void set_audio_volume(float volume);
+    /// Adds a sound an AudioSource started to the record of plays.
+    void record_sound(SoundPlay play) { services_.audio.record(std::move(play)); }
+    /// What the last GUI pass drew.
+    [[nodiscard]] const Gui& gui() const { return services_.gui; }
+    [[nodiscard]] const ScreenFacts& screen() const { return services_.screen; }
+    /// Seconds, ScreenFacts::kNeverSleep or ScreenFacts::kSystemSetting.
+    void set_sleep_timeout(int timeout);
+    [[nodiscard]] const ApplicationFacts& application() const { return services_.application; }
+    /// Frames a second, or -1 for the platform's own rate.
+    void set_target_frame_rate(int rate);
+    /// Asks the program around the game to end; it does so after the frame.
+    void request_quit() { services_.application.quit_requested = true; }
+    /// The preference store; an in-memory one until the host opens the real file.
+    [[nodiscard]] Preferences& preferences() { return services_.preferences; }
+    [[nodiscard]] const Preferences& preferences() const { return services_.preferences; }
 
     /// The fault boundary: runs one step of a component; an exception becomes an error line naming
     /// the component and its object, and the caller goes on.
@@ -244,6 +255,9 @@ class Engine final : private FaultSink {
     }
 
   private:
+    // The program around the game: it sets what game code may not, through this narrow door in a
+    // library that game code does not link.
+    friend class EngineHost;
     // The design's own: components and objects are the engine's parts as much as its facade's
     // users, and their moments, lists and work live in the engine.
     friend class Component;
@@ -285,6 +299,12 @@ class Engine final : private FaultSink {
     [[nodiscard]] bool in_dying_subtree(const SceneObject& object) const;
     /// Logs and returns true when `object` belongs to another engine.
     bool refuse_foreign(const SceneObject& object, std::string_view what);
+    /// Logs and returns true when `action` ("Moving", "Copying", "Creating") may not put `subject`
+    /// (null for one not made yet, called `name`) under `parent`: either belongs to another
+    /// engine, or `parent` lies in a subtree being destroyed.
+    bool refuse_placement(std::string_view action, std::string_view verb,
+                          const SceneObject* subject, std::string_view name,
+                          const SceneObject* parent);
     /// Stops the component's sequences and cancels its calls, as it goes.
     void end_work(Component& component);
     void release_component(Component& component);

@@ -8,6 +8,7 @@
 #include "platform/engine/gui.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/main_thread_queue.hpp"
+#include "platform/engine/preferences.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/storage/preference_store.hpp"
 
@@ -18,14 +19,16 @@ namespace sortie::engine {
 /// in-memory one until the app opens the real file). Errors of the store go to the log.
 struct PlatformServices {
     explicit PlatformServices(std::uint64_t random_seed)
-        : random(random_seed), preferences(storage::PreferenceStore::in_memory()) {
+        : random(random_seed), store(storage::PreferenceStore::in_memory()) {
         report_store_errors_to_log();
     }
     PlatformServices(const PlatformServices&) = delete;
     PlatformServices& operator=(const PlatformServices&) = delete;
 
-    void set_preferences(storage::PreferenceStore store) {
-        preferences = std::move(store);
+    /// The game's view stays the same object, so a reference game code holds follows the new
+    /// store.
+    void set_preferences(storage::PreferenceStore replacement) {
+        store = std::move(replacement);
         report_store_errors_to_log();
     }
 
@@ -36,12 +39,12 @@ struct PlatformServices {
     Gui gui;
     ScreenFacts screen;
     ApplicationFacts application;
-    storage::PreferenceStore preferences;
+    storage::PreferenceStore store;
+    Preferences preferences{store};
 
   private:
     void report_store_errors_to_log() {
-        preferences.set_error_reporter(
-            [this](const std::string& message) { logger.error(message); });
+        store.set_error_reporter([this](const std::string& message) { logger.error(message); });
     }
 };
 

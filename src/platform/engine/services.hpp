@@ -47,32 +47,31 @@ struct Screen {
     static float dots_per_inch() { return Engine::current().screen().dots_per_inch; }
     static int refresh_rate() { return Engine::current().screen().refresh_rate; }
     static int sleep_timeout() { return Engine::current().screen().sleep_timeout; }
-    static void set_sleep_timeout(int timeout) {
-        Engine::current().screen().sleep_timeout = timeout;
-    }
+    /// Seconds, ScreenFacts::kNeverSleep or kSystemSetting; anything else is refused.
+    static void set_sleep_timeout(int timeout) { Engine::current().set_sleep_timeout(timeout); }
 };
 
 struct Application {
     static const std::string& identifier() { return Engine::current().application().identifier; }
     static int target_frame_rate() { return Engine::current().application().target_frame_rate; }
-    static void set_target_frame_rate(int rate) {
-        Engine::current().application().target_frame_rate = rate;
-    }
+    /// Frames a second, or -1 for the platform's own; anything else is refused.
+    static void set_target_frame_rate(int rate) { Engine::current().set_target_frame_rate(rate); }
     static const std::filesystem::path& data_path() {
         return Engine::current().application().data_path;
     }
-    static void quit() { Engine::current().application().quit_requested = true; }
+    static void quit() { Engine::current().request_quit(); }
 };
 
 struct AudioListener {
     static bool paused() { return Engine::current().audio().paused(); }
-    static void set_paused(bool paused) { Engine::current().audio().set_paused(paused); }
+    static void set_paused(bool paused) { Engine::current().set_audio_paused(paused); }
     static float volume() { return Engine::current().audio().volume(); }
-    static void set_volume(float volume) { Engine::current().audio().set_volume(volume); }
+    /// From 0 to 1; anything else is refused.
+    static void set_volume(float volume) { Engine::current().set_audio_volume(volume); }
 };
 
 /// The persistent key-value store.
-inline storage::PreferenceStore& preferences() {
+inline Preferences& preferences() {
     return Engine::current().preferences();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/engine/physics.hpp"
 #include "platform/engine/services.hpp"
 #include "platform/engine/world/block_pool.hpp"
+#include "platform/host/engine_host.hpp"
 
 namespace sortie::engine {
 namespace {
@@ -224,8 +225,8 @@ TEST_F(AdversarialTest, DestroyingAnotherEnginesObjectIsRefused) {
 
 TEST_F(AdversarialTest, ABuilderThatRegistersItsOwnSceneAgainFinishesWithItsCaptures) {
     auto name = std::make_shared<std::string>("Built");
-    engine().scenes().add("Scene", [name](Engine& e) {
-        e.scenes().add("Scene", [](Engine&) {});
+    host().scenes().add("Scene", [name](Engine& e) {
+        EngineHost(e).scenes().add("Scene", [](Engine&) {});
         (void)e.create_object(*name);
     });
     engine().load_scene("Scene");
@@ -523,7 +524,7 @@ TEST_F(AdversarialTest, AnObjectMovedOutOfATreeBeingShownStillStarts) {
 }
 
 TEST_F(AdversarialTest, KeepingADestroyedChildKeepsNothing) {
-    engine().scenes().add("Next", [](Engine&) {});
+    host().scenes().add("Next", [](Engine&) {});
     SceneObject& root = engine().create_object("Root");
     SceneObject& child = engine().create_object("Child", &root);
     engine().destroy(child);
@@ -571,8 +572,8 @@ TEST_F(AdversarialTest, ACallScheduledWhileBeingDestroyedDiesWithItsOwner) {
 }
 
 TEST_F(AdversarialTest, EveryLoadEndsDoneOrFailed) {
-    engine().scenes().add("Good", [](Engine& e) { (void)e.create_object("Good"); });
-    engine().scenes().add("Throws", [](Engine& e) {
+    host().scenes().add("Good", [](Engine& e) { (void)e.create_object("Good"); });
+    host().scenes().add("Throws", [](Engine& e) {
         (void)e.create_object("Half");
         throw std::runtime_error("broken");
     });
@@ -634,7 +635,7 @@ TEST_F(AdversarialTest, ADestructorRunByTheEnginesEndReachesThatEngine) {
     };
     auto reached = std::make_shared<std::uint32_t>(0);
     auto holder = std::make_shared<Reaches>(Reaches{reached});
-    engine().scenes().add("Scene", [holder](Engine&) {});
+    host().scenes().add("Scene", [holder](Engine&) {});
     holder.reset();
     const std::uint32_t old_world = engine().world().serial();
     Engine::reset();

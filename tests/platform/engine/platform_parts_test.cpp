@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "fresh_engine.hpp"
@@ -182,8 +186,8 @@ TEST_F(PlatformPartsTest, GuiPassDrawsAndAnswersClicks) {
     auto& panel = engine().create_object("Panel").add_component<Panel>();
     engine().step();
     ASSERT_EQ(engine().gui().commands().size(), 2U);
-    engine().gui().queue_click({10, 35});
-    engine().gui().queue_click({10, 5});
+    host().queue_click({10, 35});
+    host().queue_click({10, 5});
     engine().step();
     engine().step();
     EXPECT_EQ(panel.presses, 1);
@@ -217,6 +221,65 @@ TEST_F(PlatformPartsTest, SoundsAreRecordedAndTheListenerIsGlobal) {
     EXPECT_EQ(engine().audio().plays()[0].clip, "LevelComplete");
     EXPECT_FLOAT_EQ(engine().audio().plays()[0].volume, 0.5f);
     EXPECT_TRUE(AudioListener::paused());
+}
+
+TEST_F(PlatformPartsTest, FactSettersRefuseABadValueWithAnErrorLineAndKeepTheOldOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::string what;
+        std::function<void()> set;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"no width", [&] { host().set_screen_size(0, 720); }, "Screen size 0x720 refused"},
+        {"negative height", [&] { host().set_screen_size(1280, -1); }, "Screen size 1280x-1"},
+        {"negative density", [&] { host().set_dots_per_inch(-1.0f); }, "Screen density"},
+        {"NaN density", [&] { host().set_dots_per_inch(nan); }, "Screen density"},
+        {"infinite density", [&] { host().set_dots_per_inch(infinity); }, "Screen density"},
+        {"no refresh rate", [&] { host().set_refresh_rate(0); }, "Refresh rate 0 refused"},
+        {"no identifier", [&] { host().set_identifier(""); },
+         "An empty application identifier refused"},
+        {"sleep after 0 s", [&] { engine().set_sleep_timeout(0); }, "Sleep timeout 0 refused"},
+        {"unknown sleep", [&] { engine().set_sleep_timeout(-3); }, "Sleep timeout -3 refused"},
+        {"0 frames a second", [&] { engine().set_target_frame_rate(0); }, "Target frame rate 0"},
+        {"unknown rate", [&] { engine().set_target_frame_rate(-2); }, "Target frame rate -2"},
+        {"negative volume", [&] { AudioListener::set_volume(-0.1f); }, "Volume -0.1"},
+        {"loud volume", [&] { AudioListener::set_volume(1.5f); }, "Volume 1.5"},
+        {"NaN volume", [&] { AudioListener::set_volume(nan); }, "Volume nan"},
+    };
+    const ScreenFacts screen = engine().screen();
+    const ApplicationFacts application = engine().application();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_log();
+        c.set();
+        ASSERT_EQ(log_lines().size(), 1U);
+        EXPECT_NE(log_lines()[0].find("[error] " + c.says), std::string::npos) << log_lines()[0];
+        EXPECT_EQ(engine().screen().width, screen.width);
+        EXPECT_EQ(engine().screen().height, screen.height);
+        EXPECT_EQ(engine().screen().dots_per_inch, screen.dots_per_inch);
+        EXPECT_EQ(engine().screen().refresh_rate, screen.refresh_rate);
+        EXPECT_EQ(engine().screen().sleep_timeout, screen.sleep_timeout);
+        EXPECT_EQ(engine().application().identifier, application.identifier);
+        EXPECT_EQ(engine().application().target_frame_rate, application.target_frame_rate);
+        EXPECT_EQ(AudioListener::volume(), 1.0f);
+    }
+
+    // What a display or a game may really say is taken.
+    clear_log();
+    host().set_screen_size(800, 600);
+    host().set_dots_per_inch(0.0f);  // a display that reports none
+    Screen::set_sleep_timeout(ScreenFacts::kNeverSleep);
+    Application::set_target_frame_rate(-1);
+    AudioListener::set_volume(0.0f);
+    EXPECT_EQ(Screen::width(), 800);
+    EXPECT_EQ(Screen::height(), 600);
+    EXPECT_EQ(Screen::dots_per_inch(), 0.0f);
+    EXPECT_EQ(Screen::sleep_timeout(), ScreenFacts::kNeverSleep);
+    EXPECT_EQ(Application::target_frame_rate(), -1);
+    EXPECT_EQ(AudioListener::volume(), 0.0f);
+    EXPECT_TRUE(log_lines().empty());
 }
 
 TEST_F(PlatformPartsTest, ResetGivesFreshClassWideValues) {

@@ -368,7 +368,7 @@ TEST_F(SceneFileSourceTest, LoadsScenesFromItsDirectoryOnly) {
     EXPECT_FALSE(source->has("Nope"));
     EXPECT_FALSE(source->has("../secret"));
 
-    engine().scenes().set_source(source);
+    host().scenes().set_source(source);
     engine().load_scene("../secret");
     engine().load_scene("Menu");
     engine().step();
@@ -395,7 +395,7 @@ TEST_F(SceneFileSourceTest, BuildsFromTheParsedFileUntilTheFileChanges) {
         engine().step();
     };
     write_menu(R"({"objects": [{"name": "Title", "children": [{"name": "Line"}]}]})");
-    engine().scenes().set_source(std::make_shared<SceneFileSource>(scenes, registry_));
+    host().scenes().set_source(std::make_shared<SceneFileSource>(scenes, registry_));
 
     load_menu();
     load_menu();

@@ -31,9 +31,9 @@ class SceneLoadingTest : public FreshEngineTest {
   protected:
     void SetUp() override {
         FreshEngineTest::SetUp();
-        engine().scenes().add(
+        host().scenes().add(
             "Menu", [](Engine& e) { e.create_object("MenuRoot").add_component<Counter>(); });
-        engine().scenes().add(
+        host().scenes().add(
             "Game", [](Engine& e) { e.create_object("GameRoot").add_component<Counter>(); });
     }
 };

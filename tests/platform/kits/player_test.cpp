@@ -125,7 +125,7 @@ TEST_F(PlayerTest, WalksAlongItsFacingAndStopsWhenDead) {
 
 TEST_F(PlayerTest, RestartReportsThenLoadsTheSceneAgain) {
     int builds = 0;
-    engine().scenes().add("Range", [&builds](engine::Engine& e) {
+    host().scenes().add("Range", [&builds](engine::Engine& e) {
         ++builds;
         e.create_object("Soldier").add_component<ReportingPlayer>();
     });
