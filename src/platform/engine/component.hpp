@@ -134,16 +134,12 @@ class Component {
     [[nodiscard]] virtual Collider* as_collider() { return nullptr; }
 
   private:
-    // Each is the design's own. The engine calls the moments and keeps the lifecycle flags and
-    // list places; the world hands out ids; an object attaches its components with their kind;
-    // the scheduler marks who has work and refuses a dying owner's; MomentsOf tells at compile
-    // time which moments a kind overrides, protected as they are.
-    friend class Engine;
-    friend class ObjectWorld;
-    friend class SceneObject;
-    friend class Scheduler;
+    friend class Engine;       // calls the moments, keeps the lifecycle flags and list places
+    friend class ObjectWorld;  // hands out ids and frees the component
+    friend class SceneObject;  // attaches its components with their kind
+    friend class Scheduler;    // marks who has work and refuses a dying owner's
     template <class T>
-    friend struct detail::MomentsOf;
+    friend struct detail::MomentsOf;  // tells at compile time which moments a kind overrides
 
     void start_held_sequence(Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
 

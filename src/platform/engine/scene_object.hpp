@@ -301,11 +301,9 @@ class SceneObject {
     [[nodiscard]] Component* get_component_by_type_name(std::string_view type_name) const;
 
   private:
-    // The design's own: the engine runs an object's lifecycle, the world keeps its place in the
-    // lists, and a transform forgets the world values below it through the children list.
-    friend class Engine;
-    friend class ObjectWorld;
-    friend class Transform;
+    friend class Engine;       // runs the object's lifecycle and keeps its flags
+    friend class ObjectWorld;  // keeps its place in the sibling lists and its id
+    friend class Transform;    // forgets the cached world values below it, down the children
 
     SceneObject(Engine& engine, ObjectId id, std::string_view name);
     void close_gaps();
