@@ -94,16 +94,24 @@ Engine::Engine(EngineConfig config) : config_(config), services_(config.random_s
 }
 
 Engine::~Engine() {
-    // This engine stays the current one until its game code is gone (the scene builders' captures
-    // too), so a destructor that asks for the engine finds this one instead of building a new one
-    // mid-teardown.
-    tear_down();
-    scene_loading_.catalog().clear();
-    refused_object_.reset();
+    // This engine is the current one until its game code is gone (the scene builders' captures
+    // too), so a destructor that asks for the engine finds this one, never another engine or a
+    // new one built mid-teardown.
+    {
+        const Running running(*this);
+        tear_down();
+        scene_loading_.catalog().clear();
+        refused_object_.reset();
+    }
     if (current_ == this) {
         make_current(nullptr);
     }
     std::erase(live_engines(), this);
+}
+
+bool Engine::alive(const Engine* engine) {
+    return engine != nullptr &&
+           std::find(live_engines().begin(), live_engines().end(), engine) != live_engines().end();
 }
 
 Engine* Engine::find_issuer(std::uint32_t world) {
@@ -187,6 +195,14 @@ Engine& Engine::reset(EngineConfig config) {
 
 bool Engine::register_class_wide_reset(std::function<void()> reset) {
     return engine::register_class_wide_reset(std::move(reset));
+}
+
+void Engine::load_scene(std::string_view name) {
+    scene_loading_.load(name);
+}
+
+LoadOperation Engine::load_scene_in_background(std::string_view name) {
+    return scene_loading_.load_in_background(name, config_.background_load_frames);
 }
 
 void Engine::set_audio_volume(float volume) {

@@ -19,7 +19,6 @@
 #include "platform/engine/main_thread_queue.hpp"
 #include "platform/engine/platform_services.hpp"
 #include "platform/engine/random.hpp"
-#include "platform/engine/scene_loader.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/scenes/scene_loading.hpp"
 #include "platform/engine/schedule/scheduler.hpp"
@@ -51,17 +50,18 @@ inline constexpr float kHighestTimeScale = 1000.0f;
 /// The running world: scene objects and components, the frame loop, time, scheduled work, scene
 /// loading and the platform facts. One engine runs per process; reset() gives a fresh one with
 /// fresh class-wide values.
-class Engine final : private FaultSink {
+class Engine final : private FaultSink, private SceneStage {
   public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The running engine, created on first use. While an engine is being torn down it is still
-    /// the current one, so destructors that reach for it find it; once the process's engine is
-    /// gone at exit, nothing may build another (that ends the process with a message). Inline:
-    /// game code asks for it on every frame step.
+    /// The engine the class-wide helpers (Time, SceneLoader, Log, Screen, ...) talk to: the one
+    /// running a frame, a component's moment or its teardown right now, otherwise the process's
+    /// engine that reset() made (created on first use). Engine internals never ask for it. Once
+    /// the process's engine is gone at exit, nothing may build another (that ends the process with
+    /// a message). Inline: game code asks for it on every frame step.
     static Engine& current() {
         if (current_ == nullptr) [[unlikely]] {
             return create_current();
@@ -233,6 +233,7 @@ class Engine final : private FaultSink {
     /// the component and its object, and the caller goes on.
     template <class F>
     void guarded(Component& component, std::string_view moment, F&& step) {
+        const Running running(*this);
         ++moments_running_;
         try {
             step();
@@ -255,17 +256,35 @@ class Engine final : private FaultSink {
     }
 
   private:
-    // The program around the game: it sets what game code may not, through this narrow door in a
-    // library that game code does not link.
-    friend class EngineHost;
-    // The design's own: components and objects are the engine's parts as much as its facade's
-    // users, and their moments, lists and work live in the engine.
-    friend class Component;
-    friend class SceneObject;
+    friend class EngineHost;   // the program's side, in a library game code does not link
+    friend class Component;    // reaches its own calls, sequences and list places here
+    friend class SceneObject;  // attaches components, shows, hides and moves itself through here
 
     /// Delayed and repeating calls and sequences; components reach it through their own calls.
     [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
 
+    /// Makes the engine current while it runs game code (a frame, a moment, its teardown), and
+    /// hands back to the one before, if that one still lives.
+    class Running {
+      public:
+        explicit Running(Engine& engine) : previous_(current_), rebound_(current_ != &engine) {
+            if (rebound_) [[unlikely]] {
+                make_current(&engine);
+            }
+        }
+        ~Running() {
+            if (rebound_) [[unlikely]] {
+                make_current(alive(previous_) ? previous_ : nullptr);
+            }
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+      private:
+        Engine* previous_;
+        bool rebound_;
+    };
+    static bool alive(const Engine* engine);
     static Engine& create_current();
     static Engine* find_issuer(std::uint32_t world);
     static void make_current(Engine* engine) {
@@ -410,7 +429,14 @@ class Engine final : private FaultSink {
 
     Scheduler scheduler_{clock_, services_.logger, world_, *this};
 
-    SceneLoading scene_loading_{*this};
+    // What scene loading asks of this engine.
+    void unload(SceneObject& root) override { destroy(root); }
+    void hold_lifecycles() override { ++construction_depth_; }
+    void release_lifecycles() override { close_batch(); }
+    bool build(const SceneCatalog& catalog, std::string_view scene) override {
+        return catalog.build(*this, scene);
+    }
+    SceneLoading scene_loading_{services_.logger, world_, *this};
 };
 
 // Inline: every component joins and leaves these lists as it comes and goes, from several files.

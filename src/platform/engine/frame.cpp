@@ -39,6 +39,7 @@ void Engine::step(double real_seconds) {
             "refused");
         return;
     }
+    const Running running(*this);
     in_frame_ = true;
     struct FrameEnds {
         bool& in_frame;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/component_registry.hpp"
-#include "platform/engine/scene_loader.hpp"
+#include "platform/engine/scenes/scene_source.hpp"
 
 namespace sortie::engine {
 

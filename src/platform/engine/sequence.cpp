@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/clock.hpp"
-#include "platform/engine/scene_loader.hpp"
+#include "platform/engine/scenes/load_state.hpp"
 
 namespace sortie::engine {
 namespace {

@@ -206,6 +206,47 @@ TEST_F(AdversarialTest, ASecondEnginesSequencesWaitOnItsOwnClock) {
     EXPECT_EQ(steps, 1);
 }
 
+/// Says through the class-wide helpers which frame it is enabled and destroyed in.
+struct Announcer : Component {
+    static constexpr std::string_view kTypeName = "Announcer";
+    ~Announcer() override { Log::info("gone at frame " + std::to_string(Time::frame())); }
+
+  protected:
+    void on_enable() override { Log::info("enabled at frame " + std::to_string(Time::frame())); }
+};
+
+TEST_F(AdversarialTest, ClassWideHelpersTalkToTheEngineRunningTheGameCode) {
+    Engine& process = engine();
+    process.run_frames(5);
+    std::vector<std::string> second_lines;
+    std::vector<const Engine*> seen;
+    const Engine* second_address = nullptr;
+    {
+        Engine second;
+        second_address = &second;
+        second.run_frames(2);
+        Hook& hook = second.create_object("Hook").add_component<Hook>();
+        (void)hook.object().add_component<Announcer>();
+        hook.at_update = [&](Hook&) {
+            seen.push_back(&Engine::current());
+            Log::info("update at frame " + std::to_string(Time::frame()));
+            SceneLoader::load("Nowhere");
+        };
+        second.step();
+        second_lines = second.logger().lines();
+        clear_log();
+    }
+    EXPECT_EQ(seen, (std::vector<const Engine*>{second_address}));
+    EXPECT_EQ(second_lines, (std::vector<std::string>{
+                                "[info] enabled at frame 2", "[info] update at frame 3",
+                                "[error] Scene \"Nowhere\" cannot be loaded: there is no scene "
+                                "by that name"}));
+    // The second engine's teardown spoke to itself, and the process's engine is current again.
+    EXPECT_TRUE(log_lines().empty()) << log_lines().front();
+    EXPECT_EQ(&Engine::current(), &process);
+    EXPECT_EQ(Time::frame(), 5U);
+}
+
 TEST_F(AdversarialTest, DestroyingAnotherEnginesObjectIsRefused) {
     Engine second;
     SceneObject& theirs = second.create_object("Theirs");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/scene_object.hpp"
 #include "platform/engine/text.hpp"
 
 namespace sortie::engine {
@@ -19,7 +19,7 @@ std::string no_such_scene(std::string_view name) {
 
 void SceneLoading::load(std::string_view name) {
     if (!catalog_.contains(name)) {
-        engine_.logger().error(no_such_scene(name));
+        log_.error(no_such_scene(name));
         return;
     }
     supersede();
@@ -29,7 +29,7 @@ void SceneLoading::load(std::string_view name) {
 LoadOperation SceneLoading::load_in_background(std::string_view name, int frames) {
     auto state = std::make_shared<LoadState>(std::string(name), frames);
     if (!catalog_.contains(name)) {
-        engine_.logger().error(no_such_scene(name));
+        log_.error(no_such_scene(name));
         state->failed_ = true;
         return LoadOperation(std::move(state));
     }
@@ -59,9 +59,9 @@ void SceneLoading::run_pending_now() {
 void SceneLoading::unload_old_scene() {
     for (int round = 0; round < kMostUnloadRounds; ++round) {
         bool destroyed_any = false;
-        for (SceneObject* root : engine_.roots()) {
+        for (SceneObject* root : world_.roots()) {
             if (!root->kept_across_loads()) {
-                engine_.destroy(*root);
+                stage_.unload(*root);
                 destroyed_any = true;
             }
         }
@@ -69,11 +69,11 @@ void SceneLoading::unload_old_scene() {
             return;
         }
     }
-    for (SceneObject* root : engine_.roots()) {
+    for (SceneObject* root : world_.roots()) {
         if (!root->kept_across_loads()) {
-            engine_.logger().error(in_quotes(root->path()) +
-                                   " outlives the scene change: the old scene's on_destroy kept "
-                                   "making objects");
+            log_.error(in_quotes(root->path()) +
+                       " outlives the scene change: the old scene's on_destroy kept "
+                       "making objects");
         }
     }
 }
@@ -81,14 +81,18 @@ void SceneLoading::unload_old_scene() {
 bool SceneLoading::replace_scene(const std::string& scene) {
     unload_old_scene();
     std::vector<ObjectId> kept;
-    for (const SceneObject* root : engine_.roots()) {
+    for (const SceneObject* root : world_.roots()) {
         kept.push_back(root->id());
     }
     active_scene_ = scene;
-    Engine::ConstructionBatch batch(engine_);
+    stage_.hold_lifecycles();
+    struct Release {
+        SceneStage& stage;
+        ~Release() { stage.release_lifecycles(); }
+    } release{stage_};
     std::string failure;
     try {
-        if (!catalog_.build(engine_, scene)) {
+        if (!stage_.build(catalog_, scene)) {
             failure = no_such_scene(scene);
         }
     } catch (const std::exception& e) {
@@ -101,10 +105,10 @@ bool SceneLoading::replace_scene(const std::string& scene) {
     }
     // No half-built scene is left running: what the builder made goes before it ever runs, and
     // no scene is active.
-    engine_.logger().error(failure);
-    for (SceneObject* root : engine_.roots()) {
+    log_.error(failure);
+    for (SceneObject* root : world_.roots()) {
         if (std::find(kept.begin(), kept.end(), root->id()) == kept.end()) {
-            engine_.destroy(*root);
+            stage_.unload(*root);
         }
     }
     active_scene_.clear();

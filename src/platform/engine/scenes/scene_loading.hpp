@@ -4,18 +4,23 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/scene_loader.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/scenes/load_state.hpp"
+#include "platform/engine/scenes/scene_catalog.hpp"
+#include "platform/engine/scenes/scene_stage.hpp"
+#include "platform/engine/sequence.hpp"
+#include "platform/engine/world/object_world.hpp"
 
 namespace sortie::engine {
-
-class Engine;
 
 /// Scene loading by name: the catalog, the active scene and the one pending load. An immediate
 /// load replaces the scene at the end of the frame that asked; a background one after its frames.
 /// The newest request wins: an older pending one is dropped and its operation reports failed.
 class SceneLoading {
   public:
-    explicit SceneLoading(Engine& engine) : engine_(engine) {}
+    /// Loads into `stage`, whose roots `world` lists; errors go to `log`.
+    SceneLoading(Logger& log, const ObjectWorld& world, SceneStage& stage)
+        : log_(log), world_(world), stage_(stage) {}
 
     [[nodiscard]] SceneCatalog& catalog() { return catalog_; }
     void load(std::string_view name);
@@ -42,7 +47,9 @@ class SceneLoading {
     /// False when the scene could not be built; nothing of it is left then.
     bool replace_scene(const std::string& scene);
 
-    Engine& engine_;
+    Logger& log_;
+    const ObjectWorld& world_;
+    SceneStage& stage_;
     SceneCatalog catalog_;
     std::string active_scene_;
     std::optional<PendingLoad> pending_;
