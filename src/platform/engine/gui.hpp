@@ -24,14 +24,13 @@ class Gui {
     void box(Rect area, std::string_view text);
     bool button(Rect area, std::string_view text);
 
-    /// Input side: a click at a reference-canvas point, answered by the next pass.
-    void queue_click(Vec2 point) { clicks_.push_back(point); }
-
     [[nodiscard]] const std::vector<GuiCommand>& commands() const { return commands_; }
     /// Nothing drawn last pass and no click waiting: a pass without drawers would change nothing.
     [[nodiscard]] bool idle() const { return commands_.empty() && clicks_.empty(); }
 
-    /// The engine's side of the pass.
+  protected:
+    /// Input side: a click at a reference-canvas point, answered by the next pass.
+    void queue_click(Vec2 point) { clicks_.push_back(point); }
     void begin_pass();
     void end_pass();
 
@@ -39,6 +38,15 @@ class Gui {
     std::vector<GuiCommand> commands_;
     std::vector<Vec2> clicks_;
     std::vector<Vec2> clicks_this_pass_;
+};
+
+/// The engine's side of the pass: it opens and closes each one and feeds it clicks. Drawers get
+/// the Gui alone, so a drawer cannot restart the pass it draws in or click for the player.
+class GuiPass final : public Gui {
+  public:
+    using Gui::begin_pass;
+    using Gui::end_pass;
+    using Gui::queue_click;
 };
 
 }  // namespace sortie::engine

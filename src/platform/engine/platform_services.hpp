@@ -36,7 +36,7 @@ struct PlatformServices {
     RandomSource random;
     std::shared_ptr<MainThreadQueue> main_thread = std::make_shared<MainThreadQueue>();
     AudioSystem audio;
-    Gui gui;
+    GuiPass gui;
     ScreenFacts screen;
     ApplicationFacts application;
     storage::PreferenceStore store;

@@ -173,6 +173,18 @@ TEST_F(PlatformPartsTest, ContactIsHeardOnceWhenCollidersBeginToOverlap) {
     EXPECT_EQ(toucher.touched.size(), 2U);
 }
 
+// A drawer gets the Gui alone: it cannot restart the pass it draws in, nor click for the player.
+template <class G>
+concept RunsThePass = requires(G& gui) {
+    gui.begin_pass();
+};
+template <class G>
+concept FeedsClicks = requires(G& gui) {
+    gui.queue_click(Vec2{});
+};
+static_assert(!RunsThePass<Gui> && !FeedsClicks<Gui>);
+static_assert(RunsThePass<GuiPass> && FeedsClicks<GuiPass>);
+
 TEST_F(PlatformPartsTest, GuiPassDrawsAndAnswersClicks) {
     struct Panel : Component {
         int presses = 0;
