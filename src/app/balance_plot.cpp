@@ -26,19 +26,33 @@ std::vector<fs::path> plot_module_places() {
     return {here / kPlotModuleName, here.parent_path() / "lib" / "sortie" / kPlotModuleName};
 }
 
+/// The loader's reason, which names the file itself.
+std::string loader_error(const fs::path& place) {
+    const char* message = dlerror();
+    return message != nullptr ? std::string(message) : place.string() + ": cannot be loaded";
+}
+
 /// The module's drawing function, loaded once; the module stays loaded to the end.
 SortieDrawBalanceCurves plot_module() {
     static const SortieDrawBalanceCurves draw = []() -> SortieDrawBalanceCurves {
         const std::vector<fs::path> places = plot_module_places();
         std::string tried;
         for (const fs::path& place : places) {
-            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                if (void* symbol = dlsym(module, kDrawBalanceCurvesSymbol)) {
-                    return reinterpret_cast<SortieDrawBalanceCurves>(symbol);
+            std::string why = place.string() + ": missing";
+            std::error_code absent;
+            if (fs::exists(place, absent)) {
+                // Found but not loadable (a library behind it missing, say): the loader says why.
+                if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                    if (void* symbol = dlsym(module, kDrawBalanceCurvesSymbol)) {
+                        return reinterpret_cast<SortieDrawBalanceCurves>(symbol);
+                    }
+                    why = loader_error(place);
+                    dlclose(module);
+                } else {
+                    why = loader_error(place);
                 }
-                dlclose(module);
             }
-            tried += (tried.empty() ? "" : ", ") + place.string();
+            tried += (tried.empty() ? "" : ", ") + why;
         }
         throw std::runtime_error("the plot cannot be drawn: the plotting module " +
                                  std::string(kPlotModuleName) + " is missing or cannot be loaded" +

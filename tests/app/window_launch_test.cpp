@@ -153,6 +153,17 @@ TEST_F(WindowLaunchTest, APlotWithoutItsModuleIsAClearFailureThatWritesNoPicture
     EXPECT_THAT(run.err, HasSubstr("the plotting module sortie-plot.so is missing"));
     EXPECT_THAT(run.out, HasSubstr("skill"));  // the table is still printed
     EXPECT_FALSE(fs::exists(picture));
+
+    // A module there that the loader refuses is named with the loader's reason.
+    std::ofstream(alone / "sortie-plot.so") << "not a library\n";
+    const ProgramRun refused = run_program(
+        (alone / "sortie").string(),
+        {"balance", "--levels", "1", "--seeds", "1", "--skill", "0.5", "--plot", picture.string()});
+    EXPECT_EQ(refused.status, 1);
+    const std::string beside = (alone / "sortie-plot.so").string();
+    EXPECT_THAT(refused.err, HasSubstr(beside + ": "));
+    EXPECT_THAT(refused.err, ::testing::Not(HasSubstr(beside + ": missing")));
+    EXPECT_FALSE(fs::exists(picture));
 }
 
 TEST(WindowLaunch, AMissingWindowProgramIsAClearFailure) {
