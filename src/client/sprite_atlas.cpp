@@ -302,6 +302,8 @@ SheetDrawing::SheetDrawing(const std::filesystem::path& art_dir)
     state_->failures.resize(jobs.size());
     // Four at most: the browser page keeps that many threads ready beside the game's own.
     const unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    // Room first: a vector growing after a thread started could throw past a running thread.
+    state_->helpers.reserve(wanted);
     for (unsigned i = 1; i < wanted && i < jobs.size(); ++i) {
         try {
             state_->helpers.emplace_back([state = state_.get()] { state->work(); });
