@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb, installs it with apt into a fresh Debian (a minimal debootstrap of this machine's
 # release, made once in build/package-base and copied afresh for every check), and runs `sortie
-# --version` and `sortie autoplay --levels 1-1` there. Needs root (for chroot) and the Debian mirror.
+# --version`, `sortie autoplay --levels 1-1` and a one-play `sortie balance --plot` there (the
+# plotting module and PLplot's drivers come with the package). Needs root (for chroot) and the
+# Debian mirror.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,4 +34,7 @@ in_root test -f /usr/share/applications/sortie.desktop
 in_root test -f /usr/share/icons/hicolor/scalable/apps/sortie.svg
 in_root sortie --version
 in_root sortie autoplay --levels 1-1 --data-dir /tmp/sortie-data
+in_root test -f /usr/lib/sortie/sortie-plot.so
+in_root sortie balance --levels 1 --seeds 1 --skill 0.5 --plot /tmp/curves.png
+in_root test -s /tmp/curves.png
 echo "The package installs and runs in a fresh $suite: $(basename "$deb")"
