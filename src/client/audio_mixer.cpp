@@ -46,8 +46,11 @@ Mix_Chunk* SoundBank::chunk(std::string_view name) {
     auto entry = std::make_unique<Entry>();
     Sound sound;
     if (const auto coming = coming_.find(key); coming != coming_.end()) {
-        sound = coming->second.get();
+        // Out of the map before it is asked: a sound that failed to be made is made afresh next
+        // time, not asked of a spent future.
+        std::future<Sound> made_meanwhile = std::move(coming->second);
         coming_.erase(coming);
+        sound = made_meanwhile.get();
     } else {
         sound = synthesise(name, rate_);
     }
