@@ -18,19 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> inputs_in(const fs::path& where) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(where)) {
-        for (const auto& entry : fs::directory_iterator(where)) {
-            if (entry.is_regular_file()) {
-                files.push_back(entry.path());
-            }
-        }
-        std::sort(files.begin(), files.end());
-    } else {
+/// The files to replay for one argument, sorted; false (with a message) when it cannot be listed.
+bool inputs_in(const fs::path& where, std::vector<fs::path>& files) {
+    std::error_code error;
+    if (!fs::is_directory(where, error)) {
         files.push_back(where);
+        return true;
     }
-    return files;
+    const std::size_t first = files.size();
+    for (fs::directory_iterator entry(where, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_regular_file(error)) {
+            files.push_back(entry->path());
+        }
+    }
+    if (error) {
+        std::fprintf(stderr, "cannot list %s: %s\n", where.c_str(), error.message().c_str());
+        return false;
+    }
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end());
+    return true;
 }
 
 }  // namespace
@@ -40,21 +47,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE_OR_DIR...\n", argv[0]);
         return 2;
     }
-    std::size_t replayed = 0;
+    std::vector<fs::path> files;
     for (int arg = 1; arg < argc; ++arg) {
-        for (const fs::path& file : inputs_in(argv[arg])) {
-            std::ifstream in(file, std::ios::binary);
-            if (!in) {
-                std::fprintf(stderr, "cannot read %s\n", file.c_str());
-                return 1;
-            }
-            const std::string bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-            std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                   bytes.size());
-            ++replayed;
+        if (!inputs_in(argv[arg], files)) {
+            return 1;
         }
+    }
+    std::size_t replayed = 0;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            return 1;
+        }
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++replayed;
     }
     std::fprintf(stderr, "%zu inputs replayed\n", replayed);
     return replayed > 0 ? 0 : 1;
