@@ -20,7 +20,7 @@ void BM_SaveProgressThenLoadProgress(benchmark::State& state) {
     const sortie::testing::TempDir dir;
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
     sortie::engine::EngineHost(engine).set_data_path(dir.path());
-    engine.logger().enable_memory(false);
+    sortie::engine::EngineHost(engine).logger().enable_memory(false);
     SaveData::Instance = std::make_unique<SaveData>();
     SaveData::Instance->Level2 = 7;
 

@@ -124,8 +124,8 @@ void build_gameplay_scene(engine::Engine& world, int levels) {
 engine::Engine& fresh_engine(const sortie::testing::TempDir& dir) {
     engine::Engine& world = engine::Engine::reset();
     engine::EngineHost(world).set_data_path(dir.path());
-    world.logger().enable_memory(false);
-    world.logger().enable_standard_error(false);
+    engine::EngineHost(world).logger().enable_memory(false);
+    engine::EngineHost(world).logger().enable_standard_error(false);
     return world;
 }
 

@@ -39,7 +39,7 @@ std::unique_ptr<TempDir> scratch(bool in_memory) {
 void prepare_save(const fs::path& dir) {
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
     sortie::engine::EngineHost(engine).set_data_path(dir);
-    engine.logger().enable_memory(false);
+    sortie::engine::EngineHost(engine).logger().enable_memory(false);
     SaveData::Instance = std::make_unique<SaveData>();
     SaveData::Instance->Level2 = 7;
 }

@@ -60,7 +60,7 @@ void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
     setenv("SDL_RENDER_VSYNC", "0", 1);
     const sortie::testing::TempDir dir;
     engine::Engine& game = engine::Engine::reset();
-    game.logger().enable_memory(false);
+    engine::EngineHost(game).logger().enable_memory(false);
     engine::EngineHost(game).set_data_path(dir.path());
     engine::EngineHost(game).scenes().set_source(std::make_shared<engine::SceneFileSource>(
         sortie::game::default_scene_dir(), sortie::game::game_component_registry()));

@@ -362,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Engine* engine = &Engine::reset({.random_seed = 1,
                                      .background_load_frames = 1 + bytes.ConsumeIntegral<int>() % 3,
                                      .fixed_step = 1.0 / 60.0});
-    engine->logger().enable_memory(false);
+    EngineHost(*engine).logger().enable_memory(false);
     EngineHost(*engine).scenes().add("A", [](Engine& e) { build_scene(e, 2); });
     EngineHost(*engine).scenes().add("B", [](Engine& e) { build_scene(e, 1); });
     build_scene(*engine, 3);
@@ -371,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A reset from the top: a fresh world, whose handles the old ones never reach.
             const std::vector<ObjectRef> old_objects = g_run.objects;
             engine = &Engine::reset();
-            engine->logger().enable_memory(false);
+            EngineHost(*engine).logger().enable_memory(false);
             for (const ObjectRef& ref : old_objects) {
                 if (ref) {
                     broken("a handle outlives its world's reset");

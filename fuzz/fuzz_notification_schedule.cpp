@@ -16,6 +16,7 @@
 #include "app/notification_report.hpp"
 #include "platform/device/notifications.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/storage/files.hpp"
 #include "scratch_dir.hpp"
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sortie::fuzz::ScratchDir::write(file, input.data(), input.size());
 
     sortie::engine::Engine& engine = sortie::engine::Engine::reset();
-    engine.logger().enable_standard_error(false);
+    sortie::engine::EngineHost(engine).logger().enable_standard_error(false);
     const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'798'000'000));
     const NotificationListing listing = list_notifications(scratch.path(), now);
     std::ostringstream text;

@@ -119,13 +119,13 @@ void write_to_log_file(engine::Engine& engine, const fs::path& data_dir,
         storage::ensure_private_dir(data_dir);
         const fs::path log_file = data_dir / game::kLogFileName;
         storage::create_private_file(log_file);
-        engine.logger().enable_standard_error(false);
-        engine.logger().enable_memory(false);
-        engine.logger().open_file(log_file);
+        engine::EngineHost(engine).logger().enable_standard_error(false);
+        engine::EngineHost(engine).logger().enable_memory(false);
+        engine::EngineHost(engine).logger().open_file(log_file);
         for (const engine::LogRecord& record : report) {
             engine.logger().write(record.level, record.text);
         }
-        engine.logger().close_file();
+        engine::EngineHost(engine).logger().close_file();
     } catch (const std::exception& error) {
         err << "sortie check: the report was not written to the log: " << error.what() << '\n';
     }
@@ -133,8 +133,8 @@ void write_to_log_file(engine::Engine& engine, const fs::path& data_dir,
 
 engine::Engine& quiet_engine(const fs::path& data_dir) {
     engine::Engine& engine = engine::Engine::reset();
-    engine.logger().enable_standard_error(false);
-    engine.logger().enable_memory(true);
+    engine::EngineHost(engine).logger().enable_standard_error(false);
+    engine::EngineHost(engine).logger().enable_memory(true);
     engine::EngineHost(engine).set_data_path(data_dir);
     return engine;
 }

@@ -10,6 +10,7 @@
 #include "game/headless_game.hpp"
 #include "mission/game_controller.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/host/engine_host.hpp"
 #include "platform/kits/shooter/enemy.hpp"
 
 namespace sortie::app {
@@ -73,7 +74,7 @@ SeedOutcome play_seed(const fs::path& scene_dir, const fs::path& data_dir, std::
     fs::remove_all(data_dir, ignored);
     game::HeadlessGame game(game::HeadlessSettings{data_dir, scene_dir, seed, game::LogOutput{}});
     engine::Engine& engine = game.engine();
-    engine.logger().enable_memory(true);
+    engine::EngineHost(engine).logger().enable_memory(true);
     engine.preferences().set_int(core::kCurrentlevel, level);
 
     BotPlan plan;
@@ -101,7 +102,7 @@ SeedOutcome play_seed(const fs::path& scene_dir, const fs::path& data_dir, std::
                 lines.push_back(std::move(record));
             }
         }
-        engine.logger().clear_records();
+        engine::EngineHost(engine).logger().clear_records();
     };
     while (engine.clock().real_now < kLevelRealSeconds) {
         game.step();

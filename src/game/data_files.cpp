@@ -18,7 +18,7 @@ storage::SessionLock open_data_files(engine::Engine& engine,
     storage::SessionLock lock = storage::SessionLock::acquire(data_dir);
     engine::EngineHost(engine).set_data_path(data_dir);
     const std::filesystem::path log_file = data_dir / kLogFileName;
-    engine.logger().open_file(log_file);
+    engine::EngineHost(engine).logger().open_file(log_file);
     if (const std::string exposure = storage::data_dir_exposure(data_dir); !exposure.empty()) {
         engine.logger().warning("The data directory " + data_dir.string() + " is not private: " +
                                 exposure + "; others could change or replace your progress");

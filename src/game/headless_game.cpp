@@ -20,7 +20,7 @@ engine::Engine& fresh_engine(const HeadlessSettings& settings) {
     engine::Engine& engine =
         engine::Engine::reset(engine::EngineConfig{.random_seed = settings.seed});
     storage::ensure_private_dir(settings.data_dir);
-    engine::Logger& logger = engine.logger();
+    engine::Logger& logger = engine::EngineHost(engine).logger();
     logger.enable_memory(false);
     logger.attach_stream(settings.log.stream);
     logger.set_stream_level(settings.log.level);
@@ -43,7 +43,7 @@ HeadlessGame::HeadlessGame(const HeadlessSettings& settings)
 }
 
 HeadlessGame::~HeadlessGame() {
-    engine_.logger().flush();
+    engine::EngineHost(engine_).logger().flush();
     engine::Engine::reset();
 }
 

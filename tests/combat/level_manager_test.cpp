@@ -122,7 +122,7 @@ TEST_F(WaveTest, HealthPackNeverLandsOnTheWavesLastTwoPoints) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         TearDown();
         WaveTest::SetUp();
-        engine().random().seed(seed);
+        host().random().seed(seed);
         make_manager(6);
         engine().step();
         first_wave_packs.insert(pack_points().at(0));

@@ -27,6 +27,7 @@
 #include "game/data_files.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/services.hpp"
+#include "platform/host/engine_host.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie {
@@ -55,7 +56,7 @@ constexpr int kRefused = 4;
     };
     try {
         engine::Engine& engine = engine::Engine::reset();
-        engine.logger().enable_memory(false);
+        engine::EngineHost(engine).logger().enable_memory(false);
         const storage::SessionLock lock = game::open_data_files(engine, data_dir);
         frontend::InitializeGame();
         tell(Report::kStarted, 0);

@@ -25,7 +25,7 @@ class FreshEngineTest : public ::testing::Test {
     [[nodiscard]] static std::vector<std::string> log_lines() {
         return engine::Engine::current().logger().lines();
     }
-    static void clear_log() { engine::Engine::current().logger().clear_records(); }
+    static void clear_log() { host().logger().clear_records(); }
 };
 
 }  // namespace sortie::testing

@@ -29,8 +29,8 @@ void AudioSource::play() {
     }
     playing_ = true;
     Engine& engine = object().engine();
-    engine.record_sound(
-        {clip.name, object().id(), engine.clock().frame, volume, pitch, false, loop});
+    engine.record_sound(SoundPlayKey{}, {clip.name, object().id(), engine.clock().frame, volume,
+                                         pitch, false, loop});
 }
 
 void AudioSource::play_one_shot(const SoundClip& one_shot_clip, float volume_scale) {
@@ -38,8 +38,8 @@ void AudioSource::play_one_shot(const SoundClip& one_shot_clip, float volume_sca
         return;
     }
     Engine& engine = object().engine();
-    engine.record_sound({one_shot_clip.name, object().id(), engine.clock().frame,
-                         volume * volume_scale, pitch, true, false});
+    engine.record_sound(SoundPlayKey{}, {one_shot_clip.name, object().id(), engine.clock().frame,
+                                         volume * volume_scale, pitch, true, false});
 }
 
 void AudioSource::play_clip_at_point(const SoundClip& clip, Vec3 /*position*/, float volume) {
@@ -47,7 +47,8 @@ void AudioSource::play_clip_at_point(const SoundClip& clip, Vec3 /*position*/, f
         return;
     }
     Engine& engine = Engine::current();
-    engine.record_sound({clip.name, ObjectId{}, engine.clock().frame, volume, 1.0f, true, false});
+    engine.record_sound(SoundPlayKey{},
+                        {clip.name, ObjectId{}, engine.clock().frame, volume, 1.0f, true, false});
 }
 
 }  // namespace sortie::engine

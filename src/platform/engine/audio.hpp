@@ -21,6 +21,14 @@ struct SoundPlay {
     bool loop = false;
 };
 
+class AudioSource;
+
+/// Only an AudioSource can make one, so only the plays a source starts join the record.
+class SoundPlayKey {
+    friend class AudioSource;  // the one thing that plays sounds
+    SoundPlayKey() = default;
+};
+
 /// The global listener and the record of every sound started.
 class AudioSystem {
   public:

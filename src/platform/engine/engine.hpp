@@ -202,19 +202,24 @@ class Engine final : private FaultSink, private SceneStage {
 
     // Platform facts and services. Game code reads the facts and changes what a game may through
     // setters that refuse a bad value with an error line; what only the program around the game
-    // sets (screen size, data path, the store, input) goes through EngineHost. The main-thread
-    // queue is shared, never replaced.
-    [[nodiscard]] Logger& logger() { return services_.logger; }
-    [[nodiscard]] RandomSource& random() { return services_.random; }
-    [[nodiscard]] const std::shared_ptr<MainThreadQueue>& main_thread() const {
+    // sets (screen size, data path, the store, the log's sinks, the seed, input) goes through
+    // EngineHost. The main-thread queue is shared, never replaced.
+    /// Writes lines and reads the newest kept; the sinks and the file are the host's.
+    [[nodiscard]] LogView logger() { return LogView{services_.logger}; }
+    /// Draws numbers; seeding is the host's.
+    [[nodiscard]] RandomDraws random() { return RandomDraws{services_.random}; }
+    /// Other threads post work here; draining and closing it are the frame's and teardown's.
+    [[nodiscard]] std::shared_ptr<MainThreadInbox> main_thread() const {
         return services_.main_thread;
     }
     [[nodiscard]] const AudioSystem& audio() const { return services_.audio; }
     void set_audio_paused(bool paused) { services_.audio.set_paused(paused); }
     /// From 0 to 1.
     void set_audio_volume(float volume);
-    /// Adds a sound an AudioSource started to the record of plays.
-    void record_sound(SoundPlay play) { services_.audio.record(std::move(play)); }
+    /// Adds a sound an AudioSource started to the record of plays; only a source holds the key.
+    void record_sound(SoundPlayKey /*from_a_source*/, SoundPlay play) {
+        services_.audio.record(std::move(play));
+    }
     /// What the last GUI pass drew.
     [[nodiscard]] const Gui& gui() const { return services_.gui; }
     [[nodiscard]] const ScreenFacts& screen() const { return services_.screen; }

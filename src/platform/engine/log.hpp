@@ -124,4 +124,24 @@ class Logger {
     double repeats_since_ = 0.0;
 };
 
+/// What game code may do with the log: write a line at a level and read the newest lines the
+/// memory keeps. The sinks, the file, the memory's bounds and the folding clock are the program's,
+/// reached through EngineHost.
+class LogView {
+  public:
+    explicit LogView(Logger& logger) : logger_(&logger) {}
+
+    void write(LogLevel level, std::string_view text) const { logger_->write(level, text); }
+    void info(std::string_view text) const { logger_->info(text); }
+    void warning(std::string_view text) const { logger_->warning(text); }
+    void error(std::string_view text) const { logger_->error(text); }
+
+    /// What the memory sink has kept, oldest first.
+    [[nodiscard]] std::vector<LogRecord> records() const { return logger_->records(); }
+    [[nodiscard]] std::vector<std::string> lines() const { return logger_->lines(); }
+
+  private:
+    Logger* logger_;
+};
+
 }  // namespace sortie::engine

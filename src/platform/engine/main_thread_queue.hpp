@@ -9,10 +9,13 @@
 
 namespace sortie::engine {
 
-/// Work handed to the main thread from other threads (the ad SDK's events); drained at the start of
-/// each frame.
-class MainThreadQueue {
+/// Where other threads (the ad SDK's events) hand work to the main thread: all game code may do
+/// with the queue, which only its engine drains or closes.
+class MainThreadInbox {
   public:
+    MainThreadInbox(const MainThreadInbox&) = delete;
+    MainThreadInbox& operator=(const MainThreadInbox&) = delete;
+
     /// False once the queue's engine is torn down: the work is dropped then, and the poster can
     /// tell, instead of it waiting unseen for a frame that never comes.
     bool post(std::function<void()> work) {
@@ -26,6 +29,23 @@ class MainThreadQueue {
         return true;
     }
 
+    /// Without the lock, so a frame with nothing posted pays nothing for the queue. Work posted
+    /// while this is read is taken by the next frame.
+    [[nodiscard]] bool has_work() const { return has_work_.load(std::memory_order_acquire); }
+
+  protected:
+    MainThreadInbox() = default;
+    ~MainThreadInbox() = default;
+
+    std::mutex mutex_;
+    std::vector<std::function<void()>> pending_;
+    bool closed_ = false;
+    std::atomic<bool> has_work_{false};
+};
+
+/// The inbox as its engine holds it: drained at the start of each frame, closed at teardown.
+class MainThreadQueue final : public MainThreadInbox {
+  public:
     /// Refuses further work and drops what waits; returns how much was dropped. The work goes
     /// outside the lock, since its captures' destructors may post.
     std::size_t close() {
@@ -44,16 +64,6 @@ class MainThreadQueue {
         has_work_.store(false, std::memory_order_relaxed);
         return std::exchange(pending_, {});
     }
-
-    /// Without the lock, so a frame with nothing posted pays nothing for the queue. Work posted
-    /// while this is read is taken by the next frame.
-    [[nodiscard]] bool has_work() const { return has_work_.load(std::memory_order_acquire); }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> pending_;
-    bool closed_ = false;
-    std::atomic<bool> has_work_{false};
 };
 
 }  // namespace sortie::engine

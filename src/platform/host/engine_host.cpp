@@ -7,8 +7,8 @@ namespace sortie::engine {
 
 void EngineHost::set_screen_size(int width, int height) {
     if (width <= 0 || height <= 0) {
-        engine_.logger().error("Screen size " + std::to_string(width) + "x" +
-                               std::to_string(height) + " refused: each side must be above 0");
+        logger().error("Screen size " + std::to_string(width) + "x" + std::to_string(height) +
+                       " refused: each side must be above 0");
         return;
     }
     engine_.services_.screen.width = width;
@@ -17,8 +17,8 @@ void EngineHost::set_screen_size(int width, int height) {
 
 void EngineHost::set_dots_per_inch(float dots_per_inch) {
     if (!(std::isfinite(dots_per_inch) && dots_per_inch >= 0.0f)) {
-        engine_.logger().error("Screen density " + std::to_string(dots_per_inch) +
-                               " dpi refused: it must be above 0, or 0 for none reported");
+        logger().error("Screen density " + std::to_string(dots_per_inch) +
+                       " dpi refused: it must be above 0, or 0 for none reported");
         return;
     }
     engine_.services_.screen.dots_per_inch = dots_per_inch;
@@ -26,8 +26,7 @@ void EngineHost::set_dots_per_inch(float dots_per_inch) {
 
 void EngineHost::set_refresh_rate(int rate) {
     if (rate <= 0) {
-        engine_.logger().error("Refresh rate " + std::to_string(rate) +
-                               " refused: it must be above 0");
+        logger().error("Refresh rate " + std::to_string(rate) + " refused: it must be above 0");
         return;
     }
     engine_.services_.screen.refresh_rate = rate;
@@ -35,7 +34,7 @@ void EngineHost::set_refresh_rate(int rate) {
 
 void EngineHost::set_identifier(std::string identifier) {
     if (identifier.empty()) {
-        engine_.logger().error("An empty application identifier refused");
+        logger().error("An empty application identifier refused");
         return;
     }
     engine_.services_.application.identifier = std::move(identifier);

@@ -9,14 +9,19 @@
 namespace sortie::engine {
 
 /// What the program around the game (the window, the commands, the tests) does to an engine and
-/// game code may not: fill the scene catalog, open the preference store, report the display and
-/// the application, and feed input. Game folders do not link this library, so its header does
-/// not compile there. Each setter refuses a bad value with an error line and keeps the old one.
+/// game code may not: fill the scene catalog, direct and bound the log, seed the random source,
+/// open the preference store, report the display and the application, and feed input. Game folders
+/// do not link this library, so its header does not compile there. Each setter refuses a bad value
+/// with an error line and keeps the old one.
 class EngineHost {
   public:
     explicit EngineHost(Engine& engine) : engine_(engine) {}
 
     [[nodiscard]] SceneCatalog& scenes() { return engine_.scene_loading_.catalog(); }
+    /// The whole log: its stream, file, memory bounds and folding clock.
+    [[nodiscard]] Logger& logger() { return engine_.services_.logger; }
+    /// The random source, to seed it.
+    [[nodiscard]] RandomSource& random() { return engine_.services_.random; }
     /// Errors of the new store go to the engine's log.
     void set_preferences(storage::PreferenceStore store) {
         engine_.services_.set_preferences(std::move(store));

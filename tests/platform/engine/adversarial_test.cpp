@@ -684,7 +684,7 @@ TEST_F(AdversarialTest, ADestructorRunByTheEnginesEndReachesThatEngine) {
 }
 
 TEST_F(AdversarialTest, WorkForAGoneEngineIsRefusedNotLostUnseen) {
-    const std::shared_ptr<MainThreadQueue> kept = engine().main_thread();
+    const std::shared_ptr<MainThreadInbox> kept = engine().main_thread();
     auto capture = std::make_shared<int>(0);
     bool ran = false;
     EXPECT_TRUE(kept->post([capture, &ran] { ran = true; }));

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "fresh_engine.hpp"
 #include "platform/engine/fields.hpp"
@@ -184,6 +187,39 @@ concept FeedsClicks = requires(G& gui) {
 };
 static_assert(!RunsThePass<Gui> && !FeedsClicks<Gui>);
 static_assert(RunsThePass<GuiPass> && FeedsClicks<GuiPass>);
+
+// Game code writes and reads the log, draws numbers and posts to the main thread; bounding or
+// redirecting the log, reseeding, draining or closing the queue and adding plays no source started
+// are the host's, the frame's or an AudioSource's.
+template <class E>
+concept RedirectsTheLog = requires(E& e, std::ostream& out) {
+    e.logger().attach_stream(&out);
+    e.logger().open_file(std::filesystem::path{});
+    e.logger().clear_records();
+    e.logger().set_memory_capacity(std::size_t{1});
+};
+template <class E>
+concept Reseeds = requires(E& e) {
+    e.random().seed(std::uint64_t{1});
+};
+template <class E>
+concept DrainsTheQueue = requires(E& e) {
+    e.main_thread()->take_all();
+    e.main_thread()->close();
+};
+template <class E>
+concept RecordsAnySound = requires(E& e, SoundPlay play) {
+    e.record_sound(play);
+};
+static_assert(!RedirectsTheLog<Engine> && !Reseeds<Engine> && !DrainsTheQueue<Engine> &&
+              !RecordsAnySound<Engine> && !std::is_default_constructible_v<SoundPlayKey>);
+static_assert(RedirectsTheLog<EngineHost> && Reseeds<EngineHost>);
+static_assert(requires(Engine & e) {
+    e.logger().error("");
+    e.logger().lines();
+    e.random().range(2);
+    e.main_thread()->post([] {});
+});
 
 TEST_F(PlatformPartsTest, GuiPassDrawsAndAnswersClicks) {
     struct Panel : Component {
