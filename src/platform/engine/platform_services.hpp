@@ -19,7 +19,7 @@ namespace sortie::engine {
 /// in-memory one until the app opens the real file). Errors of the store go to the log.
 struct PlatformServices {
     explicit PlatformServices(std::uint64_t random_seed)
-        : random(random_seed), store(storage::PreferenceStore::in_memory()) {
+        : random(random_seed), store(storage::PreferenceStore::in_memory_on_first_set()) {
         report_store_errors_to_log();
     }
     PlatformServices(const PlatformServices&) = delete;

@@ -335,17 +335,35 @@ PreferenceStore PreferenceStore::in_memory() {
     return open_at(fs::path(), Mode::kMemory);
 }
 
-void PreferenceStore::create_if_missing(const fs::path& file, const std::string& name) {
+PreferenceStore PreferenceStore::in_memory_on_first_set() {
+    PreferenceStore store(Db(), ":memory:", Mode::kMemory);
+    store.opens_on_set_ = true;
+    return store;
+}
+
+bool PreferenceStore::open_deferred(std::string_view key) {
+    try {
+        PreferenceStore opened = in_memory();
+        opened.reporter_ = std::move(reporter_);
+        *this = std::move(opened);
+        return true;
+    } catch (const std::exception& e) {
+        report("preferences '" + name_ + "': cannot set " + quote_key(key) + ": " + e.what());
+        return false;
+    }
+}
+
+bool PreferenceStore::create_if_missing(const fs::path& file, const std::string& name) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT) {
-        return;  // there already, or SQLite will say why it cannot be opened
+        return false;  // there already, or SQLite will say why it cannot be opened
     }
     // A new store is built whole under a temporary name and renamed into place: built where it
     // stands, a kill in its first transaction would leave a hot journal that a read-only open
     // cannot roll back. Killed builders leave only temporaries, swept here. The file is made
     // 0600 (SQLite would make it 0644 less the umask), and its -wal and -shm copy that mode.
     remove_stray_temporaries(file);
-    create_atomically(file, [&name](const fs::path& temp) {
+    return create_atomically(file, [&name](const fs::path& temp) {
         sqlite3* raw = nullptr;
         const int rc =
             sqlite3_open_v2(sqlite_filename(temp).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -394,7 +412,7 @@ void PreferenceStore::refuse_foreign_wal(const fs::path& file, const std::string
 }
 
 PreferenceStore::Recovered PreferenceStore::open_keeping_unreadable(const fs::path& file) {
-    Recovered recovered{in_memory(), std::nullopt, {}, std::nullopt, {}};
+    Recovered recovered{in_memory_on_first_set(), std::nullopt, {}, std::nullopt, {}};
     for (int attempt = 0;; ++attempt) {
         try {
             recovered.store = open(file);
@@ -431,11 +449,13 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
     }
     const std::string name = mode == Mode::kMemory ? ":memory:" : file.string();
     const std::string filename = mode == Mode::kMemory ? ":memory:" : sqlite_filename(file);
+    bool judged = false;
     if (mode != Mode::kMemory) {
         reject_foreign_file(file, name);
-        create_if_missing(file, name);
+        const bool built_here = create_if_missing(file, name);
         refuse_foreign_wal(file, name);
-        judge_untouched(file, name);
+        // A store this open has just built whole needs no judging.
+        judged = built_here || judge_untouched(file, name);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(filename.c_str(), &raw,
@@ -447,8 +467,10 @@ PreferenceStore PreferenceStore::open_at(const fs::path& file, Mode mode) {
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
-    if (mode != Mode::kMemory) {
-        check_integrity(db.get(), name);  // before the switch to WAL mode, which writes page 1
+    // The copy judged is what this connection reads, so a second pass over the file would only
+    // repeat it; the check comes before the switch to WAL mode, which writes page 1.
+    if (mode != Mode::kMemory && !judged) {
+        check_integrity(db.get(), name);
     }
     std::string journal_mode = run_or_throw(db.get(), "PRAGMA journal_mode", name);
     if (journal_mode != "wal" && journal_mode != "memory") {
@@ -491,14 +513,15 @@ PreferenceStore::Db PreferenceStore::image_in_memory(std::string_view bytes,
     return db;
 }
 
-void PreferenceStore::judge_untouched(const fs::path& file, const std::string& name) {
+bool PreferenceStore::judge_untouched(const fs::path& file, const std::string& name) {
     StoreImage image;
     try {
         image = read_image(file, kMaxWalCheckBytes);
     } catch (const StorageError&) {
-        return;  // missing, not readable or far too large: SQLite says why as it opens
+        return false;  // missing, not readable or far too large: SQLite says why as it opens
     }
     (void)image_in_memory(image.bytes, name);
+    return true;
 }
 
 PreferenceStore PreferenceStore::open_read_only(const fs::path& file, std::size_t max_bytes) {
@@ -621,6 +644,7 @@ PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
       known_(std::move(other.known_)),
       repair_copy_(std::move(other.repair_copy_)),
       read_only_(other.read_only_),
+      opens_on_set_(std::exchange(other.opens_on_set_, false)),
       reporter_(std::move(other.reporter_)) {}
 
 PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
@@ -643,6 +667,7 @@ PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
         known_.swap(other.known_);
         repair_copy_.swap(other.repair_copy_);
         read_only_ = other.read_only_;
+        opens_on_set_ = std::exchange(other.opens_on_set_, false);
         reporter_.swap(other.reporter_);
     }
     return *this;
@@ -673,6 +698,9 @@ void PreferenceStore::note_misread(std::string_view key, const std::string& what
 
 std::optional<PreferenceValue> PreferenceStore::load(std::string_view key) const {
     try {
+        if (opens_on_set_) {
+            return std::nullopt;  // nothing set yet
+        }
         if (!get_) {
             report("preferences: cannot read " + quote_key(key) + ": the store is closed");
             return std::nullopt;
@@ -832,6 +860,9 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
                    ": the store is open read-only");
             return;
         }
+        if (opens_on_set_ && !open_deferred(key)) {
+            return;
+        }
         if (!set_) {
             report("preferences: cannot set " + quote_key(key) + ": the store is closed");
             return;
@@ -893,6 +924,9 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
 
 bool PreferenceStore::has_key(std::string_view key) const {
     try {
+        if (opens_on_set_) {
+            return false;
+        }
         if (!has_) {
             report("preferences: cannot look up " + quote_key(key) + ": the store is closed");
             return false;
@@ -917,6 +951,9 @@ bool PreferenceStore::has_key(std::string_view key) const {
 
 std::vector<PreferenceEntry> PreferenceStore::entries() const {
     try {
+        if (opens_on_set_) {
+            return {};
+        }
         if (!entries_) {
             report("preferences: cannot list entries: the store is closed");
             return {};

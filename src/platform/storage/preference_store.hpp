@@ -99,6 +99,10 @@ class PreferenceStore {
                                                         std::size_t max_bytes = 256u << 20);
     /// A private store in memory (":memory:"), for tests.
     [[nodiscard]] static PreferenceStore in_memory();
+    /// in_memory(), with SQLite opened at the first set: until then the store holds nothing, so
+    /// reads answer their fallback at no cost. A placeholder replaced before anything is set is
+    /// never opened at all.
+    [[nodiscard]] static PreferenceStore in_memory_on_first_set();
 
     PreferenceStore(PreferenceStore&& other) noexcept;
     PreferenceStore& operator=(PreferenceStore&& other) noexcept;
@@ -156,7 +160,8 @@ class PreferenceStore {
     enum class Mode { kReadWrite, kReadOnly, kMemory };
 
     static PreferenceStore open_at(const std::filesystem::path& file, Mode mode);
-    static void create_if_missing(const std::filesystem::path& file, const std::string& name);
+    /// Returns whether the store now at `file` is the one it built.
+    static bool create_if_missing(const std::filesystem::path& file, const std::string& name);
     static void refuse_foreign_wal(const std::filesystem::path& file, const std::string& name);
     /// A database in memory holding `bytes`, checked page by page; throws UnreadableStore when
     /// they are not a readable store.
@@ -165,9 +170,14 @@ class PreferenceStore {
     /// UnreadableStore as open() would. SQLite's own open switches the file to WAL mode and
     /// checkpoints the -wal as it closes, so a store found damaged there is no longer the one
     /// given, and keeping it aside must keep what was given.
-    static void judge_untouched(const std::filesystem::path& file, const std::string& name);
+    /// Returns whether it judged: false when the file could not be read whole, and SQLite's own
+    /// check must judge it.
+    static bool judge_untouched(const std::filesystem::path& file, const std::string& name);
     void prepare_statements();
     void set_up(Mode mode);
+    /// Opens the SQLite side of a store from in_memory_on_first_set(); false (reported) when it
+    /// cannot.
+    [[nodiscard]] bool open_deferred(std::string_view key);
     void stamp_identity();
     void try_a_set();
     [[nodiscard]] bool copy_before_repair(std::string_view key);
@@ -202,6 +212,7 @@ class PreferenceStore {
     mutable std::map<std::string, std::optional<PreferenceValue>, std::less<>> known_;
     std::optional<std::filesystem::path> repair_copy_;
     bool read_only_ = false;
+    bool opens_on_set_ = false;
     ErrorReporter reporter_;
 };
 

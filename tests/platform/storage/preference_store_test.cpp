@@ -51,6 +51,32 @@ TEST_F(StoragePreferences, MissingKeyReadsItsFallback) {
     EXPECT_THAT(errors_, IsEmpty());  // a missing key is not an error
 }
 
+// The placeholder the engine starts with: empty and silent until its first set, then a full
+// store that keeps its reporter; moved from, it is closed like any other.
+TEST_F(StoragePreferences, AStoreOpenedAtItsFirstSetReadsEmptyThenKeepsValues) {
+    auto store = PreferenceStore::in_memory_on_first_set();
+    capture_errors(store);
+    EXPECT_EQ(store.get_int("coins", 7), 7);
+    EXPECT_FALSE(store.has_key("coins"));
+    EXPECT_THAT(store.entries(), IsEmpty());
+
+    store.set_int("coins", 40);
+    store.set_string("name", "Ace");
+    EXPECT_EQ(store.get_int("coins"), 40);
+    EXPECT_EQ(store.get_float("coins", 1.5f), 1.5f);  // another type: reported, as always
+    EXPECT_EQ(store.entries().size(), 2u);
+    EXPECT_EQ(errors_.size(), 1u);
+
+    auto unopened = PreferenceStore::in_memory_on_first_set();
+    PreferenceStore taken = std::move(unopened);
+    std::vector<std::string> errors;
+    unopened.set_error_reporter([&](const std::string& m) { errors.push_back(m); });
+    unopened.set_int("k", 1);
+    EXPECT_EQ(errors.size(), 1u);
+    taken.set_int("k", 2);
+    EXPECT_EQ(taken.get_int("k"), 2);
+}
+
 TEST_F(StoragePreferences, ValuesSurviveClosingAndReopening) {
     {
         auto store = PreferenceStore::open(file_);
