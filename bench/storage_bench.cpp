@@ -40,6 +40,24 @@ void BM_PreferenceGetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PreferenceGetInt);
 
+// Every start opens the store the last run left: the file judged whole, then the table, the
+// statements and a trial set.
+void BM_PreferenceOpen(benchmark::State& state) {
+    const sortie::testing::TempDir dir;
+    const auto file = dir.path() / "prefs.sqlite3";
+    {
+        auto store = PreferenceStore::open(file);
+        for (int i = 0; i < 20; ++i) {
+            store.set_int("key." + std::to_string(i), i);
+        }
+    }
+    for (auto _ : state) {
+        auto store = PreferenceStore::open(file);
+        benchmark::DoNotOptimize(store.get_int("key.0"));
+    }
+}
+BENCHMARK(BM_PreferenceOpen)->Unit(benchmark::kMicrosecond);
+
 // About the size of a small save record rendered as JSON.
 void BM_Sha256_SaveSizedText(benchmark::State& state) {
     std::string text =
