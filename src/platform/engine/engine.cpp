@@ -150,6 +150,7 @@ void Engine::tear_down() {
         gui_components_.clear();
         colliders_.clear();
         pending_first_runs_.clear();
+        mark_frame_work();
         if (!ended_work && remains.empty()) {
             return;
         }
@@ -198,10 +199,12 @@ bool Engine::register_class_wide_reset(std::function<void()> reset) {
 }
 
 void Engine::load_scene(std::string_view name) {
+    mark_frame_work();
     scene_loading_.load(name);
 }
 
 LoadOperation Engine::load_scene_in_background(std::string_view name) {
+    mark_frame_work();
     return scene_loading_.load_in_background(name, config_.background_load_frames);
 }
 
@@ -332,6 +335,7 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
         services_.logger.error(std::string(attached.type_name()) + " cannot be added to " +
                                in_quotes(object.path()) + ": that object has been destroyed");
         attached.destroyed_ = true;
+        mark_frame_work();
         world_.bury(std::move(component));
         return;
     }
@@ -368,6 +372,7 @@ void Engine::awaken_component(Component& component) {
 }
 
 void Engine::go_live(Component& component) {
+    mark_frame_work();
     component.live_ = true;
     if (component.is_collider_) {
         colliders_.push_back(component.as_collider());
@@ -388,6 +393,7 @@ void Engine::go_dormant(Component& component) {
     if (!component.live_) {
         return;
     }
+    mark_frame_work();
     component.live_ = false;
     remove_updatable(component);
     remove_gui(component);
@@ -560,6 +566,7 @@ void Engine::set_parent(SceneObject& object, SceneObject* parent, bool keep_worl
     const Quat world_rotation = object.transform().rotation();
     const bool was_in_hierarchy = object.active_in_hierarchy();
 
+    mark_frame_work();
     world_.move_under(object, parent);
     ++hierarchy_changes_;
 
@@ -596,6 +603,7 @@ void Engine::destroy(SceneObject& object) {
     ++destroying_;
     destroy_tree(object);
     --destroying_;
+    mark_frame_work();
     world_.leave_siblings(object, parent);
 }
 
@@ -638,6 +646,7 @@ void Engine::destroy_tree(SceneObject& root) {
         return Place{&object,
                      object.children_.empty() ? std::vector<ObjectId>{} : child_ids(object)};
     };
+    mark_frame_work();
     Place first = open(root);
     if (first.children.empty()) [[likely]] {
         world_.bury(root);  // most objects go alone: no walk to keep
@@ -669,6 +678,7 @@ void Engine::end_work(Component& component) {
 void Engine::release_component(Component& component) {
     component.destroyed_ = true;
     component.live_ = false;
+    mark_frame_work();
     world_.release(component);
 }
 
@@ -688,6 +698,7 @@ void Engine::destroy(Component& component) {
         guarded(component, "on_destroy", [&] { component.on_destroy(); });
     }
     if (auto owned = component.object_->components_.take(component)) {
+        mark_frame_work();
         world_.bury(std::move(owned));
     }
 }

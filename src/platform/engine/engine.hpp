@@ -393,6 +393,12 @@ class Engine final : private FaultSink, private SceneStage {
     /// Destroys every root with its lifecycle, as a scene change does.
     void destroy_all_roots();
 
+    /// Something was added that a frame's phases must see: the next frame runs them all.
+    void mark_frame_work() { frame_work_ = true; }
+    /// Whether any phase but the due-time ones has work; what the end of each frame keeps in
+    /// `frame_work_`.
+    [[nodiscard]] bool has_frame_work() const;
+
     // Frame phases, in the order step() runs them.
     void advance_clocks(double real_seconds);
     [[gnu::cold]] void refuse_frame_length(double real_seconds);
@@ -410,6 +416,9 @@ class Engine final : private FaultSink, private SceneStage {
     PlatformServices services_;
     bool tearing_down_ = false;
     bool in_frame_ = false;
+    /// False only while no phase but the due-time ones has work, so a frame that only waits
+    /// costs one test and the scheduler's compares. Every place that adds such work marks it.
+    bool frame_work_ = true;
     /// Component moments on the stack, nested.
     int moments_running_ = 0;
     /// Subtrees being destroyed right now, nested.
@@ -477,18 +486,22 @@ inline void Engine::leave(ComponentList& list, Component& component, ListSlot sl
 }
 
 inline void Engine::add_updatable(Component& component) {
+    mark_frame_work();
     join(updatables_, component, &Component::update_slot_);
 }
 
 inline void Engine::remove_updatable(Component& component) {
+    mark_frame_work();
     leave(updatables_, component, &Component::update_slot_);
 }
 
 inline void Engine::add_gui(Component& component) {
+    mark_frame_work();
     join(gui_components_, component, &Component::gui_slot_);
 }
 
 inline void Engine::remove_gui(Component& component) {
+    mark_frame_work();
     leave(gui_components_, component, &Component::gui_slot_);
 }
 

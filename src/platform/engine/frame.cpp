@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -46,8 +47,13 @@ void Engine::step(double real_seconds) {
         ~FrameEnds() { in_frame = false; }
     } frame_ends{in_frame_};
     advance_clocks(real_seconds);
-    // Each phase is skipped on a test of its own state, so a frame with only waiting work costs
-    // those tests and the look at each queue's soonest entry.
+    // A frame that only waits for due times skips every phase on one summary and the soonest due
+    // times; work added since the last frame's end marked the summary, so nothing is missed.
+    if (!frame_work_ && scheduler_.quiet() && !services_.main_thread->has_work()) [[likely]] {
+        assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
+        return;
+    }
+    // Otherwise each phase is skipped on a test of its own state.
     if (services_.main_thread->has_work()) [[unlikely]] {
         run_main_thread_queue();
     }
@@ -65,6 +71,15 @@ void Engine::step(double real_seconds) {
     run_gui_pass();
     scene_loading_.run_pending();
     reclaim();
+    frame_work_ = has_frame_work();
+    scheduler_.settle();
+}
+
+bool Engine::has_frame_work() const {
+    return !pending_first_runs_.empty() || !updatables_.entries.empty() || colliders_.size() >= 2 ||
+           !touching_.empty() || !gui_components_.entries.empty() || !services_.gui.idle() ||
+           gui_components_.holes_piled_up() || scene_loading_.has_pending() ||
+           world_.has_reclaim_work();
 }
 
 void Engine::step() {

@@ -41,7 +41,10 @@ class EngineHost {
     }
 
     /// A click at a reference-canvas point, answered by the next GUI pass.
-    void queue_click(Vec2 point) { engine_.services_.gui.queue_click(point); }
+    void queue_click(Vec2 point) {
+        engine_.services_.gui.queue_click(point);
+        engine_.mark_frame_work();
+    }
     /// Forgets the sounds played so far (the mixer has heard them).
     void clear_sound_plays() { engine_.services_.audio.clear_plays(); }
 

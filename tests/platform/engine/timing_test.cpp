@@ -481,6 +481,72 @@ TEST_F(TimingTest, DueSequencesResumeInTheOrderTheyWereStarted) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+struct Stepper : Component {
+    static constexpr std::string_view kTypeName = "Stepper";
+    int starts = 0;
+    int steps = 0;
+    void on_start() override { ++starts; }
+    void on_update() override { ++steps; }
+};
+
+// Frames with only far-off work skip their phases; whatever is added between them must still run
+// in the very next frame, in its phase.
+TEST_F(TimingTest, WorkAddedBetweenWaitingFramesRunsInTheNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<std::function<bool()>(Engine&, Host&)> add;
+    };
+    const std::vector<Case> cases{
+        {"a call due now",
+         [](Engine&, Host& host) {
+             auto fired = std::make_shared<bool>(false);
+             host.schedule("now", 0.0, [fired] { *fired = true; });
+             return std::function<bool()>([fired] { return *fired; });
+         }},
+        {"a sequence waiting a frame",
+         [](Engine&, Host& host) {
+             auto resumed = std::make_shared<bool>(false);
+             host.start_sequence([resumed]() -> Sequence {
+                 co_await wait::next_frame();
+                 *resumed = true;
+             });
+             return std::function<bool()>([resumed] { return *resumed; });
+         }},
+        {"a new stepping component",
+         [](Engine& engine, Host&) {
+             Stepper& stepper = engine.create_object("New").add_component<Stepper>();
+             return std::function<bool()>(
+                 [&stepper] { return stepper.starts == 1 && stepper.steps == 1; });
+         }},
+        {"an enabled component",
+         [](Engine&, Host& host) {
+             Stepper& stepper = *host.object().get_component<Stepper>();
+             stepper.set_enabled(true);
+             return std::function<bool()>([&stepper] { return stepper.steps == 1; });
+         }},
+        {"a repeating call every frame, its wait cancelled",
+         [](Engine&, Host& host) {
+             auto fired = std::make_shared<int>(0);
+             host.cancel_scheduled("far");
+             host.schedule_repeating("each", 0.0, 0.0, [fired] { ++*fired; });
+             return std::function<bool()>([fired] { return *fired == 1; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine& engine = Engine::reset();
+        Host& waiting = engine.create_object("Host").add_component<Host>();
+        Stepper& off = waiting.object().add_component<Stepper>();
+        off.set_enabled(false);
+        waiting.schedule("far", 1e6, [] { FAIL() << "a far-off call ran"; });
+        engine.run_frames(3);
+        const std::function<bool()> ran = c.add(engine, waiting);
+        engine.step();
+        EXPECT_TRUE(ran());
+        engine.run_frames(3);
+    }
+}
+
 TEST(EngineConfigTest, FrameSettingsOutOfRangeAreRefusedAndTheDefaultsUsed) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

@@ -34,6 +34,8 @@ class SceneLoading {
         }
     }
 
+    [[nodiscard]] bool has_pending() const { return pending_.has_value(); }
+
   private:
     void run_pending_now();
     struct PendingLoad {

@@ -120,8 +120,24 @@ const Scheduler::OwnerWork* Scheduler::find_work(ComponentId owner) const {
 
 // ---- Delayed and repeating calls
 
+void Scheduler::settle() {
+    if (!waits_on_due_times_only()) {
+        mark_work();
+        return;
+    }
+    quiet_scaled_until_ = std::min(call_queue_.soonest_due(), scaled_waits_.soonest_due());
+    quiet_real_until_ = real_waits_.soonest_due();
+}
+
+bool Scheduler::waits_on_due_times_only() const {
+    return every_frame_.empty() && joining_every_frame_.empty() && deferred_calls_.empty() &&
+           polled_.empty() && ended_.empty() && refused_calls_.empty() && !stale_piled_up() &&
+           (stale_call_entries_ == 0 || !call_queue_.empty());
+}
+
 void Scheduler::schedule(Component& owner, std::string_view key, double delay, double interval,
                          std::function<void()>&& call) {
+    mark_work();
     if (refusing_ || owner.destroyed() || owner.dying_) {
         // Freed at the end of the frame, not now: a capture whose destructor schedules again
         // would otherwise recurse here for ever.
@@ -266,6 +282,7 @@ inline void Scheduler::release_call(std::uint32_t slot) {
 }
 
 void Scheduler::cancel(ComponentId owner) {
+    mark_work();
     if (find_work(owner) == nullptr) {
         return;
     }
@@ -292,6 +309,7 @@ void Scheduler::cancel(ComponentId owner) {
 }
 
 void Scheduler::cancel(ComponentId owner, std::string_view key) {
+    mark_work();
     const std::uint32_t wanted = keys_.find(key);
     if (find_work(owner) == nullptr || wanted == CallKeys::kNoKey) {
         return;
@@ -504,6 +522,7 @@ bool Scheduler::count_repeat(std::uint32_t slot, double now) {
 
 void Scheduler::start(Component& owner, Sequence sequence,
                       std::unique_ptr<detail::SequenceMaker> maker) {
+    mark_work();
     Sequence::Handle handle = sequence.release();
     if (!handle) {
         return;
@@ -536,6 +555,7 @@ void Scheduler::start(Component& owner, Sequence sequence,
 }
 
 void Scheduler::stop_sequences(ComponentId owner) {
+    mark_work();
     if (const OwnerWork* work = find_work(owner); work != nullptr) {
         for (const std::uint32_t slot : work->sequences) {
             end_sequence(slot);
@@ -705,6 +725,7 @@ void Scheduler::drop_refused_calls_now() {
 }
 
 bool Scheduler::end_everything() {
+    mark_work();
     bool ended_any = !refused_calls_.empty();
     drop_refused_calls();
     for (std::uint32_t slot = 0; slot < calls_.size(); ++slot) {

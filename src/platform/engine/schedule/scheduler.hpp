@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,18 @@ class Scheduler {
     /// Runs the first step now. The maker, when there is one, lives as long as the sequence.
     void start(Component& owner, Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
     void stop_sequences(ComponentId owner);
+
+    /// True while nothing is due by the clock's present times and nothing else waits for a frame:
+    /// no every-frame call, no polled wait, nothing to drop or sweep. Exact from one frame's end
+    /// (settle) to the next change of work, which undoes it; the frame then runs every phase.
+    [[nodiscard]] bool quiet() const {
+        return clock_.scaled_now + kClockTolerance < quiet_scaled_until_ &&
+               clock_.real_now + kClockTolerance < quiet_real_until_;
+    }
+    /// End of a frame: works out how long the scheduler stays quiet, if it can at all.
+    void settle();
+    /// Whether only due times stand between the next frames and work; for checking quiet().
+    [[nodiscard]] bool waits_on_due_times_only() const;
 
     /// Frame phases. Inline, so a frame with nothing waiting pays a test for each and no call.
     void run_due_calls() {
@@ -206,12 +219,18 @@ class Scheduler {
     void file(std::uint32_t slot);
     [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
 
+    /// Work changed since the last settle: not quiet until the end of the next frame.
+    void mark_work() { quiet_scaled_until_ = -std::numeric_limits<double>::infinity(); }
+
     const Clock& clock_;
     Logger& logger_;
     const ObjectWorld& world_;
     FaultSink& faults_;
     bool refusing_ = false;
     std::uint64_t next_serial_ = 1;
+    /// The soonest due times of the queues at the last settle; -infinity while not quiet.
+    double quiet_scaled_until_ = -std::numeric_limits<double>::infinity();
+    double quiet_real_until_ = -std::numeric_limits<double>::infinity();
 
     StableSlots<Call> calls_;
     std::vector<Repeat> repeats_;     ///< By slot, grown when a repeating call first needs it.

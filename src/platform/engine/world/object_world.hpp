@@ -143,10 +143,13 @@ class ObjectWorld {
     /// Gaps may wait for many frames before they pile up; only a frame that destroyed something
     /// pays for freeing.
     void reclaim() {
-        if (destroyed_roots_ > 0 || !gapped_parents_.empty() || !object_graveyard_.empty() ||
-            !component_graveyard_.empty() || !freed_component_slots_.empty()) {
+        if (has_reclaim_work()) {
             reclaim_now();
         }
+    }
+    [[nodiscard]] bool has_reclaim_work() const {
+        return destroyed_roots_ > 0 || !gapped_parents_.empty() || !object_graveyard_.empty() ||
+               !component_graveyard_.empty() || !freed_component_slots_.empty();
     }
 
     /// What teardown takes out of the world in one round: every id is stale before any of it is
