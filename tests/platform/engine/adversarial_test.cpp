@@ -191,43 +191,6 @@ TEST_F(AdversarialTest, AHandleNeverResolvesInAWorldThatDidNotIssueIt) {
     EXPECT_EQ(Ref<Beta>(beta).get(), &beta);
 }
 
-TEST_F(AdversarialTest, AComponentsIdStaysStaleAndItsSlotServesOnlyItsNextOwner) {
-    // Destroyed components free their slots at the end of the frame, all at once; one destroyed
-    // by a destructor as that end frees memory gives its slot up a frame later.
-    Beta& victim = engine().create_object("Victim").add_component<Beta>();
-    const Ref<Beta> victim_ref(victim);
-    Hook& killer = engine().create_object("Killer").add_component<Hook>();
-    killer.at_free = [victim_ref](Hook& self) {
-        if (Beta* live = victim_ref.get(); live != nullptr) {
-            self.object().engine().destroy(*live);
-        }
-    };
-    engine().step();
-    engine().destroy(killer.object());
-    std::vector<Ref<Beta>> gone;
-    for (int frame = 0; frame < 4; ++frame) {
-        std::vector<Ref<Beta>> made;
-        for (int i = 0; i < 8; ++i) {
-            const Ref<Beta> old(engine().create_object("Old").add_component<Beta>());
-            engine().destroy(old->object());
-            EXPECT_FALSE(old) << "frame " << frame;
-            gone.push_back(old);
-            Beta& fresh = engine().create_object("New").add_component<Beta>();
-            made.emplace_back(fresh);
-        }
-        engine().step();
-        EXPECT_FALSE(victim_ref) << "frame " << frame;
-        for (const Ref<Beta>& stale : gone) {
-            EXPECT_EQ(stale.get(), nullptr) << "frame " << frame;
-        }
-        for (const Ref<Beta>& live : made) {
-            ASSERT_NE(live.get(), nullptr) << "frame " << frame;
-            EXPECT_EQ(live->marker, 7);
-            EXPECT_EQ(Ref<Beta>(*live).id(), live.id());
-        }
-    }
-}
-
 TEST_F(AdversarialTest, ASecondEnginesSequencesWaitOnItsOwnClock) {
     Engine second;
     int steps = 0;

@@ -17,11 +17,7 @@ std::byte* BlockSlabs::carve() {
             ::operator new (BlockSizes::kChunkBytes, std::align_val_t{BlockSizes::kChunkBytes})));
 #ifdef __linux__
         // Only advice: without huge pages the pool works the same, a big world just steps slower.
-        // A huge page is zeroed whole the first time it is touched, so the first chunks, all a
-        // small game ever uses, stay on small pages that only cost what is carved.
-        (void)madvise(
-            chunk.get(), BlockSizes::kChunkBytes,
-            chunks_.size() < BlockSizes::kSmallPageChunks ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+        (void)madvise(chunk.get(), BlockSizes::kChunkBytes, MADV_HUGEPAGE);
 #endif
         chunks_.push_back(std::move(chunk));
         next_ = chunks_.back().get();

@@ -43,8 +43,6 @@ struct BlockSizes {
     static constexpr std::size_t kClasses = kLargestPooled / kGrain;
     static constexpr std::size_t kSlabBytes = 64 * 1024;
     static constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
-    /// Chunks kept on small pages before the pool asks for huge ones.
-    static constexpr std::size_t kSmallPageChunks = 1;
 
     static constexpr std::size_t class_of(std::size_t size) {
         return (size + kGrain - 1) / kGrain - 1;
@@ -55,11 +53,10 @@ struct BlockSizes {
 };
 
 /// Every slab carved, kept until this goes. Slabs are cut from 2 MiB chunks on a 2 MiB boundary
-/// that the kernel is asked to back with huge pages, past the first kSmallPageChunks: a big world's
-/// components and objects lie scattered over tens of megabytes, and with small pages nearly every
-/// step to one of them would also miss the processor's address translation cache. Slabs start on a
-/// 64 KiB boundary, so a block of 16, 32 or 64 bytes never straddles two cache lines. Safe to share
-/// between threads.
+/// that the kernel is asked to back with huge pages: a big world's components and objects lie
+/// scattered over tens of megabytes, and with small pages nearly every step to one of them would
+/// also miss the processor's address translation cache. Slabs start on a 64 KiB boundary, so a
+/// block of 16, 32 or 64 bytes never straddles two cache lines. Safe to share between threads.
 class BlockSlabs {
   public:
     std::byte* carve();

@@ -44,11 +44,6 @@ void ObjectWorld::reclaim_now() {
         freed_component_slots_.empty()) {
         return;
     }
-    // Closed while the memory they point at is still whole; a destructor below that releases a
-    // component leaves its slot for the next frame.
-    std::vector<std::uint32_t> closing;
-    closing.swap(freed_component_slots_);
-    close_component_slots(closing);
     // Components that left their objects go first, while the objects they read in their
     // destructors are still whole. Taken out first: a destructor that buries something leaves it
     // for the next frame.
@@ -80,25 +75,11 @@ void ObjectWorld::reclaim_now() {
         object_graveyard_.swap(freeing);  // keeps its room for the next frame
     }
     if (free_component_slots_.empty()) {
-        free_component_slots_.swap(closing);  // as steady churn leaves it
+        free_component_slots_.swap(freed_component_slots_);  // as steady churn leaves it
     } else {
-        free_component_slots_.insert(free_component_slots_.end(), closing.begin(), closing.end());
-        closing.clear();
-    }
-    if (freed_component_slots_.empty()) {
-        freed_component_slots_.swap(closing);  // keeps its room for the next frame
-    }
-}
-
-void ObjectWorld::close_component_slots(const std::vector<std::uint32_t>& indices) {
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (i + kAhead < indices.size()) {
-            __builtin_prefetch(&component_slots_[indices[i + kAhead]], 1);
-        }
-        ComponentSlot& slot = component_slots_[indices[i]];
-        slot.generation = next_generation(slot.generation);
-        slot.component = nullptr;
+        free_component_slots_.insert(free_component_slots_.end(), freed_component_slots_.begin(),
+                                     freed_component_slots_.end());
+        freed_component_slots_.clear();
     }
 }
 
@@ -118,8 +99,6 @@ void ObjectWorld::close_piled_up_child_gaps() {
 
 ObjectWorld::Remains ObjectWorld::take_everything() {
     Remains remains;
-    // Released slots still point at their components here: they close with the rest, and are
-    // reused after the next reclaim, as ever.
     for (ComponentSlot& slot : component_slots_) {
         if (slot.component != nullptr) {
             slot.component = nullptr;

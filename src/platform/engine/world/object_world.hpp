@@ -30,7 +30,6 @@ class ObjectWorld {
         if (!free_object_slots_.empty()) {
             const std::uint32_t index = free_object_slots_.back();
             free_object_slots_.pop_back();
-            prefetch_next_free(object_slots_, free_object_slots_);
             return {index, object_slots_[index].generation, serial_};
         }
         object_slots_.push_back({});
@@ -55,7 +54,6 @@ class ObjectWorld {
         if (!free_component_slots_.empty()) {
             index = free_component_slots_.back();
             free_component_slots_.pop_back();
-            prefetch_next_free(component_slots_, free_component_slots_);
         } else {
             component_slots_.push_back({});
             index = static_cast<std::uint32_t>(component_slots_.size() - 1);
@@ -80,11 +78,7 @@ class ObjectWorld {
             return nullptr;
         }
         const ComponentSlot& slot = component_slots_[id.index];
-        if (slot.generation != id.generation || slot.component == nullptr) {
-            return nullptr;
-        }
-        // A released component keeps its slot until the end of the frame, and its memory with it.
-        return slot.component->destroyed_ ? nullptr : slot.component;
+        return slot.generation == id.generation ? slot.component : nullptr;
     }
 
     /// The object's id goes stale now; its memory lasts to the end of the frame.
@@ -94,10 +88,11 @@ class ObjectWorld {
         object_graveyard_.push_back(std::move(slot.object));
         --live_objects_;
     }
-    /// The component's id goes stale now, for it is marked destroyed; its slot is closed and
-    /// reused after the end of the frame. A big world's slots lie far apart, and closing them all
-    /// in one pass lets the trips to memory overlap instead of each destroy waiting on its own.
-    void release(const Component& component) {
+    /// The component's id goes stale now; its slot is reused after the end of the frame.
+    void release(Component& component) {
+        ComponentSlot& slot = component_slots_[component.id_.index];
+        slot.generation = next_generation(slot.generation);
+        slot.component = nullptr;
         freed_component_slots_.push_back(component.id_.index);
     }
     /// Memory of a component that left its object; freed at the end of the frame.
@@ -173,16 +168,6 @@ class ObjectWorld {
         return generation == UINT32_MAX ? 1 : generation + 1;
     }
 
-    /// Freed slots lie scattered over the table, so the one the next make takes is asked for now
-    /// and arrives while this one is built.
-    template <class Slot>
-    static void prefetch_next_free(const std::vector<Slot>& slots,
-                                   const std::vector<std::uint32_t>& free) {
-        if (!free.empty()) {
-            __builtin_prefetch(&slots[free.back()], 1);
-        }
-    }
-
     struct ObjectSlot {
         std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
@@ -193,7 +178,6 @@ class ObjectWorld {
     };
 
     void close_root_gaps();
-    void close_component_slots(const std::vector<std::uint32_t>& indices);
     void reclaim_now();
     void close_piled_up_child_gaps();
 
