@@ -97,6 +97,27 @@ class ContentTest : public ShippedGameTest {
         return nullptr;
     }
 
+    /// From the main menu into the gameplay scene at `level`, as level selection sends a player.
+    [[nodiscard]] bool open_level(std::int32_t level) {
+        if (!reach("MainMenu")) {
+            return false;
+        }
+        core::GameManager::Instance().CurrentLevel = level;
+        engine().load_scene("GamePlay");
+        return reach("GamePlay");
+    }
+
+    /// Frames until the briefing is gone, its Start pressed once it has stopped the clock.
+    [[nodiscard]] bool start_level_past_briefing() {
+        return run_until([&] {
+            if (Button* start = pressable("Start");
+                start != nullptr && engine().clock().scale == 0.0f) {
+                click(*start);
+            }
+            return engine().find("Canvas/Briefing") == nullptr;
+        });
+    }
+
     void click(const Button& button) {
         const Rect area = button.object().get_component<RectTransform>()->canvas_rect();
         ScriptEvent event;
@@ -152,20 +173,11 @@ TEST_F(ContentTest, TheMainMenuDrawsItsButtonsAndPlayLeadsToModeSelection) {
 }
 
 TEST_F(ContentTest, AGameplayFrameShowsTheClockTheCoinsAndAnEnemy) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 3;  // a timed level, as level selection sets it
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
-    // The briefing stops the clock once read; its Start button then opens the level.
+    ASSERT_TRUE(open_level(3));  // a timed level
+    ASSERT_TRUE(start_level_past_briefing());
     ASSERT_TRUE(run_until([&] {
-        if (engine().clock().scale == 0.0f) {
-            if (Button* start = pressable("Start")) {
-                click(*start);
-            }
-        }
         const auto enemies = engine().find_objects_of_type<kits::ShooterEnemy>();
-        return engine().find("Canvas/Briefing") == nullptr && engine().clock().scale > 0.0f &&
-               engine().find("Canvas/HUD/Timer") != nullptr &&
+        return engine().clock().scale > 0.0f && engine().find("Canvas/HUD/Timer") != nullptr &&
                std::any_of(enemies.begin(), enemies.end(),
                            [](const kits::ShooterEnemy* e) { return !e->dead(); });
     }));
@@ -200,23 +212,17 @@ TEST_F(ContentTest, AGameplayFrameShowsTheClockTheCoinsAndAnEnemy) {
 }
 
 TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 2;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(open_level(2));
+    // Like a player: read the briefing, start, then keep the pointer on the nearest enemy.
+    ASSERT_TRUE(start_level_past_briefing());
     ScriptEvent fire;
     fire.kind = ScriptEvent::Kind::key_tap;
     fire.key = "Space";
     int frames = 0;
-    // Like a player: read the briefing, start, then keep the pointer on the nearest enemy.
     const bool killed = run_until(
         [&] {
-            if (Button* start = pressable("Start");
-                start != nullptr && engine().clock().scale == 0.0f) {
-                click(*start);
-            }
             kits::ShooterPlayer* player = WorldView::player(engine());
-            if (player == nullptr || engine().find("Canvas/Briefing") != nullptr) {
+            if (player == nullptr) {
                 return false;
             }
             player->Heal(player->max_hit_points);
@@ -232,10 +238,7 @@ TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
 }
 
 TEST_F(ContentTest, LevelOneWaitsWhileANewPlayerReadsAndIsWonByAimedShots) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 1;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(open_level(1));
     kits::ShooterPlayer* player = WorldView::player(engine());
     ASSERT_NE(player, nullptr);
     const float full = player->hit_points;
@@ -275,16 +278,8 @@ TEST_F(ContentTest, LevelOneWaitsWhileANewPlayerReadsAndIsWonByAimedShots) {
 }
 
 TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 2;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
-    ASSERT_TRUE(run_until([&] {
-        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
-            click(*start);
-        }
-        return engine().find("Canvas/Briefing") == nullptr;
-    }));
+    ASSERT_TRUE(open_level(2));
+    ASSERT_TRUE(start_level_past_briefing());
     window_->frame();
     const engine::Vec3 at = WorldView::player(engine())->transform().position();
     std::vector<kits::ShooterEnemy*> enemies = engine().find_objects_of_type<kits::ShooterEnemy>();
@@ -311,10 +306,7 @@ TEST_F(ContentTest, AClickOnAnEnemyShootsThatEnemyWhereverThePointerWasBefore) {
 }
 
 TEST_F(ContentTest, TheBriefingTypesWhileItsPanelHoldsTheClockAndLeavesWithIt) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 2;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
+    ASSERT_TRUE(open_level(2));
     ASSERT_TRUE(run_until([&] { return engine().clock().scale == 0.0f && pressable("Start"); }));
     const auto orders = [&]() -> std::string {
         const SceneObject* typed = engine().find("Canvas/Briefing/Orders");
@@ -420,17 +412,9 @@ TEST_F(ContentTest, HelpShowsTheControlsPrivacyThePolicyAndConsentAndSoundItsSta
 }
 
 TEST_F(ContentTest, TheLoadingCoverShowsNothingOfTheLevelBehindIt) {
-    ASSERT_TRUE(reach("MainMenu"));
-    core::GameManager::Instance().CurrentLevel = 2;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
-    ASSERT_TRUE(run_until([&] {
-        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
-            click(*start);
-        }
-        return engine().find("Canvas/HUD/Minimap") != nullptr &&
-               engine().find("Canvas/Briefing") == nullptr;
-    }));
+    ASSERT_TRUE(open_level(2));
+    ASSERT_TRUE(start_level_past_briefing());
+    ASSERT_TRUE(run_until([&] { return engine().find("Canvas/HUD/Minimap") != nullptr; }));
     const Rect map =
         engine().find("Canvas/HUD/Minimap")->get_component<RectTransform>()->canvas_rect();
     engine().find("Canvas")->find_child("LoadingScreen")->set_active(true);
@@ -497,15 +481,8 @@ TEST_F(ContentTest, EveryTextReadsAgainstWhatItIsDrawnOn) {
         }
     };
     check_texts("main menu");
-    core::GameManager::Instance().CurrentLevel = 3;
-    engine().load_scene("GamePlay");
-    ASSERT_TRUE(reach("GamePlay"));
-    ASSERT_TRUE(run_until([&] {
-        if (Button* start = pressable("Start"); start != nullptr && engine().clock().scale == 0) {
-            click(*start);
-        }
-        return engine().find("Canvas/Briefing") == nullptr;
-    }));
+    ASSERT_TRUE(open_level(3));
+    ASSERT_TRUE(start_level_past_briefing());
     check_texts("the fight");
     engine().load_scene("PlayerSelection");
     ASSERT_TRUE(reach("PlayerSelection"));
