@@ -10,24 +10,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "client/client.hpp"
 #include "client/world_view.hpp"
-#include "core/game_manager.hpp"
-#include "frontend/scenes.hpp"
-#include "game/content_dir.hpp"
-#include "game/game_components.hpp"
-#include "platform/engine/scene_file.hpp"
+#include "level_window.hpp"
 #include "platform/engine/ui.hpp"
-#include "platform/host/engine_host.hpp"
 #include "platform/kits/shooter/player.hpp"
-#include "temp_dir.hpp"
 
 namespace {
 
+using sortie::bench::can_present;
+using sortie::bench::LevelWindow;
+using sortie::bench::Presentation;
 using sortie::client::Client;
 using sortie::client::ScriptEvent;
 namespace engine = sortie::engine;
@@ -48,30 +43,13 @@ void start_when_briefed(engine::Engine& game, Client& window) {
     window.give(click);
 }
 
-enum class Presentation { offscreen, x11_window };
-
 void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
-    if (presentation == Presentation::x11_window && std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no X display ($DISPLAY); scripts/bench.sh starts Xvfb");
+    if (!can_present(state, presentation)) {
         return;
     }
-    // The swap is not held to the display's refresh: the figure is the frame's work and its
-    // presentation, not the wait for the next refresh (SDL reads its hints from the environment).
-    setenv("SDL_RENDER_VSYNC", "0", 1);
-    const sortie::testing::TempDir dir;
-    engine::Engine& game = engine::Engine::reset();
-    engine::EngineHost(game).logger().enable_memory(false);
-    engine::EngineHost(game).set_data_path(dir.path());
-    engine::EngineHost(game).scenes().set_source(std::make_shared<engine::SceneFileSource>(
-        sortie::game::default_scene_dir(), sortie::game::game_component_registry()));
-    sortie::frontend::InitializeGame();
-    sortie::core::GameManager::Instance().CurrentLevel = 20;
-
-    sortie::client::ClientOptions options;
-    options.offscreen = presentation == Presentation::offscreen;
-    options.sound = false;  // no sound device on a benchmark machine; the mixer still runs
-    options.first_scene = "GamePlay";
-    Client window(game, std::move(options));
+    LevelWindow level(presentation);
+    engine::Engine& game = level.game();
+    Client& window = level.window();
     // Into the fight: the level start, the briefing, the first waves on their way.
     for (int frame = 0; frame < 600 && game.active_scene_name() != "GamePlay"; ++frame) {
         window.frame();
@@ -119,7 +97,6 @@ void BM_WindowFrameLevel20(benchmark::State& state, Presentation presentation) {
         state.counters["max_ms"] = frame_ms.back();
     }
     state.counters["objects"] = static_cast<double>(game.object_count());
-    engine::Engine::reset();
 }
 BENCHMARK_CAPTURE(BM_WindowFrameLevel20, x11_window, Presentation::x11_window)
     ->Iterations(1800)
