@@ -12,6 +12,7 @@
 
 #include "app/command.hpp"
 #include "game/content_dir.hpp"
+#include "named_by_what.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::app {
@@ -149,13 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "PlayerSelection: PlayerSelection.GunPrices: holds 5 prices for 8 guns; gun 5 and "
                 "on cannot be priced or bought"}),
-    [](const ::testing::TestParamInfo<Mistake>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-        }
-        return name;
-    });
+    testing::NamedByWhat());
 
 TEST(CheckScratch, ADataDirectoryNotGivenIsNeverWritten) {
     const testing::TempDir temp;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command.hpp"
+#include "named_by_what.hpp"
 #include "read_text.hpp"
 #include "temp_dir.hpp"
 
@@ -79,13 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "argument": 1}]}]}]})",
                     "Play: Button.on_press[0]: an entry without a component can only call "
                     "set_active with a bool"}),
-    [](const ::testing::TestParamInfo<BrokenScene>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-        }
-        return name;
-    });
+    testing::NamedByWhat());
 
 TEST(CheckCommand, DesignerGapsAreReportedInTheGamesOwnWords) {
     const testing::TempDir temp;
