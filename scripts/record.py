@@ -54,9 +54,15 @@ def assemble(frames, out, delay_ms):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "release"
     out = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else \
         ROOT / "docs" / "screenshots" / "level-1.apng.png"
+    if not (build / "src" / "app" / "sortie-window").is_file():
+        sys.exit(f"record.py: no sortie-window in {build}/src/app (build it first: "
+                 "cmake --preset release && cmake --build --preset release)")
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         lines = ["230 click 640 590", "290 move 640 635"]

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Retakes docs/screenshots/ from the game's offscreen mode: each screen is reached by the input a
 player would give (clicks, keys, aiming at the nearest enemy), frame by frame, so the same build
-gives the same pictures. Usage: scripts/screenshots.py [BUILD_DIR] (default build/release)."""
+gives the same pictures. Usage: scripts/screenshots.py [BUILD_DIR [NAME ...]] (default
+build/release, every picture; a NAME is a picture's file name without .png)."""
 import pathlib
 import subprocess
 import sys
@@ -75,7 +76,17 @@ def take(build, name, scene, frames, script, data):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return
+    unknown = set(sys.argv[2:]) - SHOTS.keys()
+    if unknown:
+        sys.exit(f"screenshots.py: no picture named {', '.join(sorted(unknown))} "
+                 f"(there are: {', '.join(SHOTS)})")
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "release"
+    if not (build / "src" / "app" / "sortie-window").is_file():
+        sys.exit(f"screenshots.py: no sortie-window in {build}/src/app (build it first: "
+                 "cmake --preset release && cmake --build --preset release)")
     OUT.mkdir(parents=True, exist_ok=True)
     only = set(sys.argv[2:])
     for name, (scene, frames, script) in SHOTS.items():
