@@ -195,20 +195,26 @@ TEST_F(ContentTest, AGameplayFrameShowsTheClockTheCoinsAndAnEnemy) {
     EXPECT_THAT(coins->get_component<engine::Text>()->text, ::testing::EndsWith("$"));
     EXPECT_GT(colours_in(picture, coins->get_component<RectTransform>()->canvas_rect()), 12U);
 
-    // Some living enemy in view is drawn red where the world puts it.
+    // Most living enemies in view are drawn red where the world puts them: one alone could stand
+    // on red scenery (a car, a barrier) and pass undrawn; one under the HUD shows none.
     const engine::Vec3 focus = WorldView::player(engine())->transform().position();
+    int in_view = 0;
     int drawn = 0;
     for (const kits::ShooterEnemy* enemy : engine().find_objects_of_type<kits::ShooterEnemy>()) {
-        if (enemy->dead()) {
+        const engine::Vec2 at = WorldView::to_canvas(enemy->transform().position(), focus);
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        if (enemy->dead() || x < 0 || y < 0 || x >= picture.width || y >= picture.height) {
             continue;
         }
-        const engine::Vec2 at = WorldView::to_canvas(enemy->transform().position(), focus);
-        const std::uint32_t pixel = picture.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        ++in_view;
+        const std::uint32_t pixel = picture.pixel(x, y);
         const auto red = pixel >> 24U;
         const auto green = (pixel >> 16U) & 0xFFU;
         drawn += red > 150 && green < 100 ? 1 : 0;
     }
-    EXPECT_GE(drawn, 1);
+    EXPECT_GE(in_view, 2);
+    EXPECT_GT(2 * drawn, in_view) << drawn << " of " << in_view << " drawn";
 }
 
 TEST_F(ContentTest, AimingWithThePointerAndTappingSpaceKillsEnemies) {
