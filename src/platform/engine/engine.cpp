@@ -408,14 +408,16 @@ void Engine::set_component_enabled(Component& component, bool enabled) {
         return;
     }
     component.enabled_ = enabled;
-    // Not yet created: its object is inactive or still being built; creation looks at the flag.
-    if (!component.created_ || !component.object_->active_in_hierarchy()) {
+    if (!enabled) {
+        // Live or not, by its own state: while a walk hides its tree, the object's flags already
+        // say hidden before the walk reaches it, and an object moved out of that tree meanwhile
+        // is never reached.
+        go_dormant(component);
         return;
     }
-    if (enabled) {
+    // Not yet created: its object is inactive or still being built; creation looks at the flag.
+    if (component.created_ && component.object_->active_in_hierarchy()) {
         go_live(component);
-    } else {
-        go_dormant(component);
     }
 }
 

@@ -564,6 +564,30 @@ TEST_F(AdversarialTest, AnObjectMovedOutOfATreeBeingShownStillStarts) {
     EXPECT_TRUE(moved.is_active_and_enabled());
 }
 
+// Switched off or on from the on_disable of its parent while the parent is being hidden, then
+// moved out of the tree before the walk reaches it, a component is live exactly when it is
+// enabled on an object active in the hierarchy.
+TEST_F(AdversarialTest, AComponentSwitchedThenMovedOutOfATreeBeingHiddenKeepsItsOwnState) {
+    for (const bool enable : {false, true}) {
+        SCOPED_TRACE(enable ? "switched on" : "switched off");
+        engine().step();
+        SceneObject& parent = engine().create_object("Parent");
+        Hook& moved = engine().create_object("Moved", &parent).add_component<Hook>();
+        moved.set_enabled(!enable);
+        parent.add_component<Hook>().at_disable = [&moved, enable](Hook&) {
+            moved.set_enabled(enable);
+            moved.object().set_parent(nullptr);
+        };
+        engine().step();
+        parent.set_active(false);
+        EXPECT_EQ(moved.object().parent(), nullptr);
+        EXPECT_TRUE(moved.object().active_in_hierarchy());
+        EXPECT_EQ(moved.is_active_and_enabled(), enable);
+        engine().destroy(parent);
+        engine().destroy(moved.object());
+    }
+}
+
 TEST_F(AdversarialTest, KeepingADestroyedChildKeepsNothing) {
     host().scenes().add("Next", [](Engine&) {});
     SceneObject& root = engine().create_object("Root");
