@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fresh_engine.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/schedule/scheduler.hpp"
 #include "platform/engine/services.hpp"
 
 namespace sortie::engine {
@@ -392,6 +394,35 @@ TEST_F(TimingTest, EveryFrameCallsKeepTheDueOrderAndStopInTheFrameTheyAreCancell
                                                "c"}));
     EXPECT_FALSE(host().is_scheduled("b"));
     EXPECT_TRUE(host().is_scheduled("c"));
+}
+
+TEST_F(TimingTest, AnEveryFrameCallThatEndsEverythingEndsTheWalkAndItself) {
+    // A scheduler of its own, so a call can reach what only the engine's teardown calls.
+    struct Faults : FaultSink {
+        void report_fault(Component&, std::string_view, std::exception_ptr) override {}
+    } faults;
+    Logger logger;
+    Scheduler scheduler(engine().clock(), logger, engine().world(), faults);
+    std::vector<std::string> ran;
+    bool armed = false;
+    for (const std::string name : {"a", "ends everything", "c"}) {
+        scheduler.schedule(host(), name, 0.0, 0.0, [&, name] {
+            ran.push_back(name);
+            if (armed && name == "ends everything") {
+                scheduler.end_everything();
+            }
+        });
+    }
+    scheduler.run_due_calls();  // the first runs, from the queue; then they repeat each frame
+    armed = true;
+    ran.clear();
+    scheduler.run_due_calls();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "ends everything"}));
+    ran.clear();
+    scheduler.run_due_calls();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(scheduler.is_scheduled(host().id()));
+    EXPECT_TRUE(scheduler.waits_on_due_times_only());
 }
 
 TEST_F(TimingTest, KeysMadeOnTheFlyStayExactOverThousandsOfCalls) {

@@ -430,9 +430,11 @@ inline bool Scheduler::fire_every_frame(std::uint32_t slot) {
 
 void Scheduler::run_every_frame_and_due(double now, std::uint64_t serial_limit) {
     // The list's calls are always due: each runs when the queue holds nothing earlier. Ended ones
-    // are squeezed out on the way.
+    // are squeezed out on the way. Calls only add to other lists, so the list keeps its length
+    // unless a call ends everything: it is then empty, and the walk stops there.
     std::size_t kept = 0;
     const std::size_t count = every_frame_.size();
+    const std::uint64_t walk = every_frame_emptied_;
     for (std::size_t i = 0; i < count; ++i) {
         const TimeQueue::Entry next = every_frame_[i];
         for (const TimeQueue::Entry* queued = call_queue_.due_front(now);
@@ -447,6 +449,9 @@ void Scheduler::run_every_frame_and_due(double now, std::uint64_t serial_limit) 
                 deferred_calls_.push_back(entry);
             } else {
                 fire(entry.slot, now);
+                if (every_frame_emptied_ != walk) {
+                    return;
+                }
             }
         }
         if (count >= kLookAheadFrom && i + kLookAhead < count) {
@@ -455,8 +460,14 @@ void Scheduler::run_every_frame_and_due(double now, std::uint64_t serial_limit) 
         const Call& record = calls_[next.slot];
         if (!record.live || record.generation != next.generation) {
             stale_call_entries_ -= stale_call_entries_ > 0 ? 1 : 0;
-        } else if (fire_every_frame(next.slot)) {
-            every_frame_[kept++] = next;
+        } else {
+            const bool goes_on = fire_every_frame(next.slot);
+            if (every_frame_emptied_ != walk) {
+                return;
+            }
+            if (goes_on) {
+                every_frame_[kept++] = next;
+            }
         }
     }
     every_frame_.resize(kept);
@@ -729,13 +740,14 @@ bool Scheduler::end_everything() {
     bool ended_any = !refused_calls_.empty();
     drop_refused_calls();
     for (std::uint32_t slot = 0; slot < calls_.size(); ++slot) {
-        if (calls_[slot].live && !calls_[slot].running) {
+        if (calls_[slot].live) {
             ended_any = true;
-            free_call(slot);
+            cancel_call(slot);  // a running one is freed once its call returns
         }
     }
     call_queue_.clear();
     every_frame_.clear();
+    ++every_frame_emptied_;
     joining_every_frame_.clear();
     stale_call_entries_ = 0;
     for (std::uint32_t slot = 0; slot < sequences_.size(); ++slot) {

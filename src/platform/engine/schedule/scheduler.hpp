@@ -244,6 +244,8 @@ class Scheduler {
     /// due, so they live in a plain list walked each frame instead of leaving and rejoining the
     /// queue at every run.
     std::vector<TimeQueue::Entry> every_frame_;
+    /// Counts the times `every_frame_` was emptied, so a walk over it sees a call end everything.
+    std::uint64_t every_frame_emptied_ = 0;
     /// Every-frame calls that fired for the first time this phase, in the order they fired.
     std::vector<TimeQueue::Entry> joining_every_frame_;
 
