@@ -85,7 +85,6 @@ class BlockLists {
     static constexpr std::size_t kQuarantined = 0;
 #endif
 
-  public:
     /// A block of at least `size` bytes (1 to kLargestPooled); carves another slab when its class
     /// has none free, and then hands that slab's blocks out in address order.
     void* take(std::size_t size, BlockSlabs& slabs) {
@@ -102,7 +101,9 @@ class BlockLists {
         __builtin_prefetch(head);
         return block;
     }
-    /// Takes back a block that `take` gave out for the same size; it is the next one handed out.
+    /// Takes back a block that `take` gave out for the same size. Without the quarantine it is the
+    /// next one handed out; with it, it waits in the ring, and the oldest block there, once the
+    /// ring is full, joins its list in its place.
     void give_back(void* block, std::size_t size) noexcept {
         std::size_t size_class = BlockSizes::class_of(size);
 #ifdef SORTIE_POISON_FREE_BLOCKS
