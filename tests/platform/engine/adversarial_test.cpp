@@ -149,6 +149,24 @@ TEST_P(ReadsItsObject, AComponentsDestructorFindsItsObjectAndItsParentsWhole) {
 INSTANTIATE_TEST_SUITE_P(EitherWay, ReadsItsObject,
                          ::testing::Values(Ending::end_of_frame, Ending::reset));
 
+// A destructor run at the end of a frame takes a component off a live object and then destroys
+// the object: the component, freed later, still finds its object whole.
+TEST_F(AdversarialTest, AComponentTakenOffByADestructorGoesNoLaterThanItsObject) {
+    std::vector<std::string> seen;
+    Hook& victim = engine().create_object("Victim").add_component<Hook>();
+    victim.at_free = [&seen](Hook& self) { seen.push_back(self.object().name()); };
+    Hook& first = engine().create_object("First").add_component<Hook>();
+    first.at_free = [&victim](Hook&) {
+        SceneObject& object = victim.object();
+        object.engine().destroy(victim);
+        object.engine().destroy(object);
+    };
+    engine().destroy(first);
+    engine().run_frames(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Victim"}));
+    EXPECT_EQ(engine().object_count(), 1U);
+}
+
 TEST_F(AdversarialTest, ACopyPlacedInsideItsOwnOriginalIsMadeOnce) {
     for (const bool leaf : {true, false}) {
         SceneObject& original = engine().create_object("Original");

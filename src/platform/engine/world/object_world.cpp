@@ -45,13 +45,13 @@ void ObjectWorld::reclaim_now() {
         return;
     }
     // Components that left their objects go first, while the objects they read in their
-    // destructors are still whole. Taken out first: a destructor that buries something leaves it
-    // for the next frame.
+    // destructors are still whole. Both lists are taken out first: what a destructor buries waits
+    // for the next frame, a component together with the object it may have left.
+    std::vector<std::unique_ptr<SceneObject>> freeing;
+    freeing.swap(object_graveyard_);
     if (!component_graveyard_.empty()) {
         std::exchange(component_graveyard_, {}).clear();
     }
-    std::vector<std::unique_ptr<SceneObject>> freeing;
-    freeing.swap(object_graveyard_);
     for (const auto& object : freeing) {
         free_object_slots_.push_back(object->id_.index);
     }
