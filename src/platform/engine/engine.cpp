@@ -307,17 +307,21 @@ SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
     if (tearing_down_) [[unlikely]] {
         services_.logger.error(in_quotes(name) +
                                " cannot be created: the engine is being torn down");
-        if (!refused_object_) {
-            refused_object_.reset(new SceneObject(*this, ObjectId{}, ""));
-            refused_object_->destroyed_ = true;
-        }
-        return *refused_object_;
+        return refused_object();
     }
     if (refuse_placement("Creating", "created", nullptr, name, parent)) {
         return inert_object(name);
     }
     const ObjectId id = world_.reserve_object_slot();
     return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, name)), parent);
+}
+
+SceneObject& Engine::refused_object() {
+    if (!refused_object_) {
+        refused_object_.reset(new SceneObject(*this, ObjectId{}, ""));
+        refused_object_->destroyed_ = true;
+    }
+    return *refused_object_;
 }
 
 SceneObject& Engine::create_template(std::string_view name) {
@@ -331,9 +335,11 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
     attached.object_ = &object;
     if (object.destroyed_ || tearing_down_) {
         // Never registered, so every handle to it is unset; it lasts to the end of the frame, as
-        // the destroyed object does, for the caller's reference.
+        // the destroyed object does, for the caller's reference. It hangs from the refused object,
+        // which outlasts it, since its own may be freed first (added from its own destructor).
         services_.logger.error(std::string(attached.type_name()) + " cannot be added to " +
                                in_quotes(object.path()) + ": that object has been destroyed");
+        attached.object_ = &refused_object();
         attached.destroyed_ = true;
         mark_frame_work();
         world_.bury(std::move(component));

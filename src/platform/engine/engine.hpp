@@ -390,6 +390,8 @@ class Engine final : private FaultSink, private SceneStage {
     /// An object that is already destroyed, handed back where a refused request must still return
     /// one.
     SceneObject& inert_object(std::string_view name);
+    /// The one object of `refused_object_`, made when first needed.
+    SceneObject& refused_object();
     /// Destroys every root with its lifecycle, as a scene change does.
     void destroy_all_roots();
 
@@ -427,7 +429,8 @@ class Engine final : private FaultSink, private SceneStage {
     int hierarchy_walks_ = 0;
     /// Counts every show, hide, move and destroy, so a walk knows when what it asked may be stale.
     std::uint64_t hierarchy_changes_ = 1;
-    /// What creating an object during teardown hands back: destroyed, in no world.
+    /// What creating an object during teardown hands back, and what refused components hang
+    /// from: destroyed, in no world.
     std::unique_ptr<SceneObject> refused_object_;
     Clock clock_;
     ObjectWorld world_;

@@ -167,6 +167,22 @@ TEST_F(AdversarialTest, AComponentTakenOffByADestructorGoesNoLaterThanItsObject)
     EXPECT_EQ(engine().object_count(), 1U);
 }
 
+// Added to its object from the destructor of another of its components, as the object is freed,
+// a component is refused; freed at the next frame's end, it finds no freed object (it hangs from
+// the engine's nameless refused object).
+TEST_F(AdversarialTest, AComponentAddedAsItsObjectIsFreedFindsNoFreedObject) {
+    std::vector<std::string> seen;
+    Hook& hook = engine().create_object("Host").add_component<Hook>();
+    hook.at_free = [&seen](Hook& self) {
+        Hook& late = self.object().add_component<Hook>();
+        late.at_free = [&seen](Hook& refused) { seen.push_back(refused.object().name()); };
+    };
+    engine().destroy(hook.object());
+    engine().run_frames(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{""}));
+    EXPECT_TRUE(has_line(log_lines(), "Hook cannot be added to \"Host\""));
+}
+
 TEST_F(AdversarialTest, ACopyPlacedInsideItsOwnOriginalIsMadeOnce) {
     for (const bool leaf : {true, false}) {
         SceneObject& original = engine().create_object("Original");
