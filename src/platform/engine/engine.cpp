@@ -378,6 +378,9 @@ void Engine::awaken_component(Component& component) {
 }
 
 void Engine::go_live(Component& component) {
+    if (component.dying_) {
+        return;  // shown again from its own on_disable as it goes: it would be freed while listed
+    }
     mark_frame_work();
     component.live_ = true;
     if (component.is_collider_) {

@@ -585,6 +585,27 @@ TEST_F(AdversarialTest, AChildHiddenFromItsParentsOnDisableGoesDormant) {
     EXPECT_TRUE(child.is_active_and_enabled());
 }
 
+// Destroyed from its parent's on_disable while the parent is being hidden, a component whose own
+// on_disable shows the parent again is not switched back on: it would be stepped once freed.
+TEST_F(AdversarialTest, AComponentShownAgainAsItIsDestroyedStaysOff) {
+    SceneObject& parent = engine().create_object("Parent");
+    Hook& child = engine().create_object("Child", &parent).add_component<Hook>();
+    int child_updates = 0;
+    child.at_update = [&child_updates](Hook&) { ++child_updates; };
+    child.at_disable = [&parent](Hook&) { parent.set_active(true); };
+    parent.add_component<Hook>().at_disable = [child = Ref<Hook>(child)](Hook& self) {
+        if (Hook* live = child.get(); live != nullptr) {
+            self.object().engine().destroy(*live);
+        }
+    };
+    engine().step();
+    parent.set_active(false);
+    engine().run_frames(2);
+    EXPECT_TRUE(parent.active_in_hierarchy());
+    EXPECT_EQ(child_updates, 1);
+    EXPECT_EQ(parent.child(0)->components().size(), 0U);
+}
+
 // Moved out of a tree while the tree is being shown, from the on_enable of a component in it, an
 // object the walk had not reached yet still gets its components switched on.
 TEST_F(AdversarialTest, AnObjectMovedOutOfATreeBeingShownStillStarts) {
