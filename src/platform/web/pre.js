@@ -1,21 +1,28 @@
-// Runs before the game starts: the program's place, and the data directory on the browser's
-// persistent storage.
-Module['preRun'] = Module['preRun'] || [];
-Module['preRun'].push(function() {
-  takeSessionLock();
-  // The game finds its files beside its program, as installed: /usr/bin/sortie-window and
-  // /usr/share/sortie, where the page's packaged content is.
-  FS.symlink('/usr/bin/sortie-window', '/proc/self/exe');
-  FS.mkdir('/data');
-  FS.mount(IDBFS, {}, '/data');
-  addRunDependency('sortie-saved-files');
-  FS.syncfs(true, function(error) {
-    if (error) {
-      err('sortie: the saved files could not be read from the browser: ' + error);
-    }
-    removeRunDependency('sortie-saved-files');
+// pre.js runs in the game's threads too, before the toolchain's own ENVIRONMENT_IS_PTHREAD is set;
+// the worker has already marked the Module it hands over.
+var sortieOnPage = !Module['ENVIRONMENT_IS_PTHREAD'];
+
+// Runs as soon as the page's script has been read, while the program still compiles and its threads
+// start: the program's place, the data directory on the browser's persistent storage and the
+// session lock, so that the game waits for none of them afterwards.
+if (sortieOnPage) {
+  Module['preInit'] = [].concat(Module['preInit'] || []);
+  Module['preInit'].push(function() {
+    takeSessionLock();
+    // The game finds its files beside its program, as installed: /usr/bin/sortie-window and
+    // /usr/share/sortie, where the page's packaged content is.
+    FS.symlink('/usr/bin/sortie-window', '/proc/self/exe');
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    addRunDependency('sortie-saved-files');
+    FS.syncfs(true, function(error) {
+      if (error) {
+        err('sortie: the saved files could not be read from the browser: ' + error);
+      }
+      removeRunDependency('sortie-saved-files');
+    });
   });
-});
+}
 
 // One page at a time plays on the data directory, as one process at a time does on the desktop:
 // two tabs would each read, then write, the same coins. The browser's own lock, held for the
@@ -73,13 +80,13 @@ var autoResumeAudioContext = function(context) {
   });
 };
 
-// Opening the sound device and the canvas's WebGL each take the page a good part of a tenth of a
-// second; both are done while the game's files are still coming, when the page has nothing else to
-// do. SDL's sound finds the audio context there and takes it as its own; the canvas hands SDL's
-// renderer the context made here, so it is made as that renderer asks for it (the browser test
-// compares the two).
-if (!ENVIRONMENT_IS_PTHREAD) {
-  setTimeout(function() {
+// The page opens the sound device and the canvas's WebGL itself, each once the browser's service
+// for it is up (the page's head starts them) and while the game is not yet running, so that they
+// cost the game's start nothing. SDL's sound finds the audio context there and takes it as its
+// own; the canvas hands SDL's renderer the context made here, so it is made as that renderer asks
+// for it (the browser test compares the two). A canvas the game has already opened is left alone.
+if (sortieOnPage) {
+  var openSound = function() {
     try {
       if (typeof AudioContext !== 'undefined' && !(Module['SDL2'] && Module['SDL2'].audioContext)) {
         var context = new AudioContext();
@@ -90,6 +97,11 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     } catch (error) {
       // SDL tries again when the game opens its sound, and says why it cannot.
     }
+  };
+  var openCanvas = function() {
+    if (Module['calledRun']) {
+      return;
+    }
     try {
       var gl = Module['canvas'] &&
                Module['canvas'].getContext('webgl', {alpha: false, depth: true, stencil: false, antialias: false});
@@ -99,5 +111,15 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     } catch (error) {
       // the renderer makes its own and says why it cannot
     }
-  }, 0);
+  };
+  var services = Module['sortieServices'] || {};
+  var whenUp = function(service, open) {
+    Promise.resolve(service).then(function() { setTimeout(open, 0); }, function() {});
+  };
+  whenUp(services.sound, openSound);
+  whenUp(services.drawing, openCanvas);
+  // The sound device's context must be the page's, which resumes it at the first touch: made now
+  // if its service is still starting.
+  Module['preRun'] = [].concat(Module['preRun'] || []);
+  Module['preRun'].push(openSound);
 }
