@@ -17,7 +17,10 @@ std::byte* BlockSlabs::carve() {
             ::operator new (BlockSizes::kChunkBytes, std::align_val_t{BlockSizes::kChunkBytes})));
 #ifdef __linux__
         // Only advice: without huge pages the pool works the same, a big world just steps slower.
-        (void)madvise(chunk.get(), BlockSizes::kChunkBytes, MADV_HUGEPAGE);
+        // A huge page is zeroed whole when first touched, so the first chunk, all a small game
+        // ever uses, stays on small pages that cost only what is carved.
+        (void)madvise(chunk.get(), BlockSizes::kChunkBytes,
+                      chunks_.empty() ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
 #endif
         chunks_.push_back(std::move(chunk));
         next_ = chunks_.back().get();
