@@ -30,6 +30,8 @@ class Preferences {
     void set_int(std::string_view key, std::int32_t value) { store_.set_int(key, value); }
     void set_float(std::string_view key, float value) { store_.set_float(key, value); }
     void set_string(std::string_view key, std::string_view value) { store_.set_string(key, value); }
+    /// The sets made while it lives reach the disk together, in one flush, when it ends.
+    [[nodiscard]] storage::PreferenceStore::Batch batch() { return store_.batch(); }
     [[nodiscard]] bool has_key(std::string_view key) const { return store_.has_key(key); }
     /// Every stored key, in key order.
     [[nodiscard]] std::vector<storage::PreferenceEntry> entries() const { return store_.entries(); }

@@ -443,6 +443,10 @@ bool create_atomically(const fs::path& path, const std::function<void(const fs::
         throw os_error("set mode 0600 on", temp, errno);
     }
     build(temp);
+    // Whatever the builder flushed itself, the file is whole on disk before it gets its name.
+    if (::fsync(fd) != 0) {
+        throw os_error("flush", temp, errno);
+    }
     if (const int err = rename_no_replace(temp, path); err != 0) {
         if (err == EEXIST) {
             return false;  // someone else made it first; theirs stands, ours goes

@@ -51,9 +51,9 @@ void create_private_file(const std::filesystem::path& path);
 
 /// Creates `path` whole or not at all: `build` fills a fresh owner-only temporary beside it
 /// (".NAME.tmp-*", locked against remove_stray_temporaries() while it works), which is then
-/// renamed into place unless something appeared at `path` meanwhile. Returns false, removing the
-/// temporary, when something had; true when ours is now at `path`. Throws StorageError on
-/// failure, and whatever `build` throws (the temporary is removed then too).
+/// flushed and renamed into place unless something appeared at `path` meanwhile. Returns false,
+/// removing the temporary, when something had; true when ours is now at `path`. Throws StorageError
+/// on failure, and whatever `build` throws (the temporary is removed then too).
 bool create_atomically(const std::filesystem::path& path,
                        const std::function<void(const std::filesystem::path&)>& build);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -372,13 +373,18 @@ bool PreferenceStore::create_if_missing(const fs::path& file, const std::string&
             throw_open_error(name, db.get());
         }
         sqlite3_extended_result_codes(db.get(), 1);
-        run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
-        run_or_throw(db.get(), "PRAGMA synchronous=FULL", name);
+        // Nothing reads the temporary before it is whole and flushed, which create_atomically
+        // does once, so it is built in one transaction with no journal or flush of its own.
+        run_or_throw(db.get(), "PRAGMA synchronous=OFF", name);
+        run_or_throw(db.get(), "PRAGMA journal_mode=MEMORY", name);
+        run_or_throw(db.get(), "BEGIN IMMEDIATE", name);
         run_or_throw(db.get(), kSchemaSql, name);
         run_or_throw(db.get(), ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(),
                      name);
         run_or_throw(db.get(), ("PRAGMA user_version=" + std::to_string(new_store_id())).c_str(),
                      name);
+        run_or_throw(db.get(), "COMMIT", name);
+        run_or_throw(db.get(), "PRAGMA journal_mode=WAL", name);
     });
 }
 
@@ -626,8 +632,10 @@ void PreferenceStore::prepare_statements() {
 PreferenceStore::PreferenceStore(Db db, std::string name, Mode mode)
     : db_(std::move(db)), name_(std::move(name)), read_only_(mode == Mode::kReadOnly) {}
 
+// An open batch's transaction is committed before its connection changes hands: the batch
+// stays with the store it was opened on.
 PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
-    : db_(std::move(other.db_)),
+    : db_((other.commit_batch(), std::move(other.db_))),
       get_(std::move(other.get_)),
       has_(std::move(other.has_)),
       set_(std::move(other.set_)),
@@ -650,6 +658,7 @@ PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
 PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept {
     if (this != &other) {
         close();
+        other.commit_batch();
         db_ = std::move(other.db_);
         get_ = std::move(other.get_);
         has_ = std::move(other.has_);
@@ -678,6 +687,7 @@ PreferenceStore::~PreferenceStore() {
 }
 
 void PreferenceStore::close() noexcept {
+    commit_batch();
     get_.reset();
     has_.reset();
     set_.reset();
@@ -850,10 +860,111 @@ bool PreferenceStore::copy_before_repair(std::string_view key) {
     }
 }
 
-void PreferenceStore::store(std::string_view key, const ValueRef& value) {
-    if (const auto found = known_.find(key); found != known_.end()) {
-        known_.erase(found);
+namespace {
+
+/// Whether `known` is `value` exactly, so that storing it again would change nothing: a float
+/// bit for bit, since 0.0 and -0.0 compare equal but are stored apart.
+bool holds(const std::optional<PreferenceValue>& known, const auto& value) {
+    if (!known || known->index() != value.index()) {
+        return false;
     }
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        return std::get<std::int32_t>(*known) == *number;
+    }
+    if (const auto* real = std::get_if<float>(&value)) {
+        return std::bit_cast<std::uint32_t>(std::get<float>(*known)) ==
+               std::bit_cast<std::uint32_t>(*real);
+    }
+    return std::get<std::string>(*known) == std::get<std::string_view>(value);
+}
+
+}  // namespace
+
+PreferenceStore::Batch PreferenceStore::batch() {
+    return Batch(*this);
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) noexcept : store_(store) {
+    ++store_.batch_depth_;
+}
+
+PreferenceStore::Batch::~Batch() {
+    // A store moved or replaced meanwhile has committed what the batch held already.
+    if (store_.batch_depth_ > 0 && --store_.batch_depth_ == 0) {
+        store_.commit_batch();
+    }
+}
+
+int PreferenceStore::write_row(std::string_view key, const ValueRef& value) {
+    sqlite3_stmt* statement = set_.get();
+    StatementUse use(statement);
+    int rc = bind_text(statement, 1, key);
+    if (rc == SQLITE_OK) {
+        static constexpr std::string_view kKinds[] = {kIntKind, kFloatKind, kStringKind};
+        rc = bind_text(statement, 2, kKinds[value.index()]);
+    }
+    if (rc == SQLITE_OK) {
+        if (const auto* number = std::get_if<std::int32_t>(&value)) {
+            rc = sqlite3_bind_int(statement, 3, *number);
+        } else if (const auto* real = std::get_if<float>(&value)) {
+            rc = sqlite3_bind_double(statement, 3, static_cast<double>(*real));
+        } else {
+            rc = bind_text(statement, 3, std::get<std::string_view>(value));
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+    }
+    return rc;
+}
+
+void PreferenceStore::fail_write(const std::string& keys, int rc) noexcept {
+    try {
+        const std::string reason = rc == SQLITE_DONE ? "not stored" : describe_error(db_.get());
+        if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
+            sqlite3_step(rollback_.get());
+            sqlite3_reset(rollback_.get());
+        }
+        // Reads in the transaction may have kept values that are gone with it.
+        known_.clear();
+        const std::string message =
+            "preferences '" + name_ + "': cannot set " + keys + ": " + reason;
+        if (write_failure_.empty()) {
+            write_failure_ = message;
+        }
+        report(message);
+    } catch (...) {
+        known_.clear();
+        report("preferences: a set could not be stored");
+    }
+}
+
+void PreferenceStore::commit_batch() noexcept {
+    if (!std::exchange(in_batch_transaction_, false)) {
+        return;
+    }
+    // Page 1 carries the store's identity into every transaction of the WAL.
+    int rc = sqlite3_step(stamp_.get());
+    sqlite3_reset(stamp_.get());
+    if (rc == SQLITE_DONE) {
+        rc = sqlite3_step(commit_.get());
+        sqlite3_reset(commit_.get());
+    }
+    if (rc != SQLITE_DONE) {
+        std::string keys;
+        try {
+            for (const std::string& key : batch_keys_) {
+                keys += (keys.empty() ? "" : ", ") + quote_key(printable(key));
+            }
+        } catch (...) {
+            keys = "a batch of values";
+        }
+        fail_write(keys, rc);
+    }
+    batch_keys_.clear();
+}
+
+void PreferenceStore::store(std::string_view key, const ValueRef& value) {
     try {
         if (read_only_) {
             report("preferences '" + name_ + "': cannot set " + quote_key(key) +
@@ -867,53 +978,50 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
             report("preferences: cannot set " + quote_key(key) + ": the store is closed");
             return;
         }
+        if (const auto found = known_.find(key); found != known_.end()) {
+            if (holds(found->second, value)) {
+                return;
+            }
+            known_.erase(found);
+        }
+        if (misread_keys_.contains(key) && !repair_copy_ && in_batch_transaction_) {
+            commit_batch();  // the copy keeps what is committed, the value to replace included
+        }
         if (!copy_before_repair(key)) {
             return;
         }
-        int rc = sqlite3_step(begin_.get());
-        sqlite3_reset(begin_.get());
+        int rc = SQLITE_DONE;
+        if (batch_depth_ == 0 || !in_batch_transaction_) {
+            rc = sqlite3_step(begin_.get());
+            sqlite3_reset(begin_.get());
+        }
         if (rc == SQLITE_DONE) {
-            sqlite3_stmt* statement = set_.get();
-            StatementUse use(statement);
-            rc = bind_text(statement, 1, key);
-            if (rc == SQLITE_OK) {
-                static constexpr std::string_view kKinds[] = {kIntKind, kFloatKind, kStringKind};
-                rc = bind_text(statement, 2, kKinds[value.index()]);
-            }
-            if (rc == SQLITE_OK) {
-                if (const auto* number = std::get_if<std::int32_t>(&value)) {
-                    rc = sqlite3_bind_int(statement, 3, *number);
-                } else if (const auto* real = std::get_if<float>(&value)) {
-                    rc = sqlite3_bind_double(statement, 3, static_cast<double>(*real));
-                } else {
-                    rc = bind_text(statement, 3, std::get<std::string_view>(value));
-                }
-            }
-            if (rc == SQLITE_OK) {
-                rc = sqlite3_step(statement);
-            }
-            // Page 1 carries the store's identity into every transaction of the WAL.
-            if (rc == SQLITE_DONE) {
-                rc = sqlite3_step(stamp_.get());
-                sqlite3_reset(stamp_.get());
-            }
-            if (rc == SQLITE_DONE) {
-                rc = sqlite3_step(commit_.get());
-                sqlite3_reset(commit_.get());
-            }
+            rc = write_row(key, value);
+        }
+        if (rc == SQLITE_DONE && batch_depth_ > 0) {
+            in_batch_transaction_ = true;
+            batch_keys_.emplace_back(key);
+            misread_keys_.erase(std::string(key));
+            return;
+        }
+        // Page 1 carries the store's identity into every transaction of the WAL.
+        if (rc == SQLITE_DONE) {
+            rc = sqlite3_step(stamp_.get());
+            sqlite3_reset(stamp_.get());
+        }
+        if (rc == SQLITE_DONE) {
+            rc = sqlite3_step(commit_.get());
+            sqlite3_reset(commit_.get());
         }
         if (rc != SQLITE_DONE) {
-            const std::string reason = describe_error(db_.get());
-            if (sqlite3_get_autocommit(db_.get()) == 0) {
-                sqlite3_step(rollback_.get());
-                sqlite3_reset(rollback_.get());
+            std::string keys;
+            for (const std::string& earlier : batch_keys_) {
+                keys += quote_key(printable(earlier)) + ", ";
             }
-            const std::string message =
-                "preferences '" + name_ + "': cannot set " + quote_key(key) + ": " + reason;
-            if (write_failure_.empty()) {
-                write_failure_ = message;
-            }
-            report(message);
+            keys += quote_key(key);
+            in_batch_transaction_ = false;
+            batch_keys_.clear();
+            fail_write(keys, rc);
             return;
         }
         misread_keys_.erase(std::string(key));

@@ -117,10 +117,19 @@ class PreferenceStore {
     [[nodiscard]] std::string get_string(std::string_view key,
                                          std::string_view fallback = "") const;
 
-    /// Stores the value, replacing any previous value and type. NaN is kept as a quiet NaN.
+    /// Stores the value, replacing any previous value and type. NaN is kept as a quiet NaN. A set
+    /// of the value a read just found there writes nothing: it is on disk already.
     void set_int(std::string_view key, std::int32_t value);
     void set_float(std::string_view key, float value);
     void set_string(std::string_view key, std::string_view value);
+
+    class Batch;
+    /// Groups the sets made while the batch lives into one transaction, committed (and flushed
+    /// once) when the last open batch of this store ends: a game event that stores several values
+    /// keeps all of them or none, and returns with all of them on disk. Reads see the values set.
+    /// A failed commit is reported with every key it held. The store must not be moved or
+    /// replaced while a batch of it is open.
+    [[nodiscard]] Batch batch();
 
     [[nodiscard]] bool has_key(std::string_view key) const;
     /// Every stored key, in key order (byte-wise, as std::string compares).
@@ -186,6 +195,12 @@ class PreferenceStore {
 
     [[nodiscard]] std::optional<PreferenceValue> load(std::string_view key) const;
     void store(std::string_view key, const ValueRef& value);
+    /// Binds and runs the insert of one value; SQLite's result code.
+    int write_row(std::string_view key, const ValueRef& value);
+    /// Stamps and commits the transaction a batch holds; reports its keys when that fails.
+    void commit_batch() noexcept;
+    /// Rolls back the open transaction after `rc` failed it; reports `keys` as not stored.
+    void fail_write(const std::string& keys, int rc) noexcept;
     void report(const std::string& message) const noexcept;
     void report_sqlite(std::string_view action) const noexcept;
     void close() noexcept;
@@ -211,9 +226,27 @@ class PreferenceStore {
     /// forgets its key, so the next read asks the store again; a misread is never kept.
     mutable std::map<std::string, std::optional<PreferenceValue>, std::less<>> known_;
     std::optional<std::filesystem::path> repair_copy_;
+    /// Open batches; their sets share one transaction, begun at the first of them.
+    int batch_depth_ = 0;
+    bool in_batch_transaction_ = false;
+    /// The keys set in the batch's open transaction, for the report when it cannot commit.
+    std::vector<std::string> batch_keys_;
     bool read_only_ = false;
     bool opens_on_set_ = false;
     ErrorReporter reporter_;
+};
+
+class PreferenceStore::Batch {
+  public:
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch();
+
+  private:
+    friend class PreferenceStore;
+    explicit Batch(PreferenceStore& store) noexcept;
+
+    PreferenceStore& store_;
 };
 
 struct PreferenceStore::Recovered {

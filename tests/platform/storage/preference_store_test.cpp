@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -182,6 +183,99 @@ TEST_F(StoragePreferences, WhatAReadKeptGivesWayToTheNextSet) {
     }
     const auto reopened = PreferenceStore::open(file_);
     EXPECT_EQ(reopened.get_int("coins"), 42);
+}
+
+// A set of what a read just found writes nothing; any other value, a float's sign included, is
+// written.
+TEST_F(StoragePreferences, ASetOfTheValueJustReadWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(PreferenceStore&)> set;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"the same int", [](PreferenceStore& s) { s.set_int("i", 5); }, false},
+        {"another int", [](PreferenceStore& s) { s.set_int("i", 6); }, true},
+        {"an int where a float was", [](PreferenceStore& s) { s.set_int("f", 0); }, true},
+        {"the same float", [](PreferenceStore& s) { s.set_float("f", 0.0f); }, false},
+        {"minus zero", [](PreferenceStore& s) { s.set_float("f", -0.0f); }, true},
+        {"the same text", [](PreferenceStore& s) { s.set_string("t", "ace"); }, false},
+        {"a key never read", [](PreferenceStore& s) { s.set_int("unread", 1); }, true},
+    };
+    const fs::path wal = dir() / "prefs.sqlite3-wal";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        auto store = PreferenceStore::open(file_);
+        capture_errors(store);
+        store.set_int("i", 5);
+        store.set_float("f", 0.0f);
+        store.set_string("t", "ace");
+        store.set_int("unread", 1);
+        (void)store.get_int("i");
+        (void)store.get_float("f");
+        (void)store.get_string("t");
+        const auto before = fs::file_size(wal);
+        c.set(store);
+        EXPECT_EQ(fs::file_size(wal) != before, c.writes);
+        if (std::string_view(c.what) == "minus zero") {
+            EXPECT_TRUE(std::signbit(store.get_float("f", 1.0f)));
+        }
+    }
+    EXPECT_THAT(errors_, IsEmpty());
+}
+
+// The sets of a batch reach the disk together when the last open batch ends: a process that dies
+// inside it has kept none of them, and one that got past its end has kept all.
+TEST_F(StoragePreferences, ABatchKeepsAllItsSetsOrNone) {
+    leave_in_wal(file_, [](PreferenceStore& store) {
+        store.set_int("coins", 10);
+        {
+            const auto batch = store.batch();
+            store.set_int("coins", 40);
+            {
+                const auto inner = store.batch();
+                store.set_int("gun", 1);
+            }
+            EXPECT_EQ(store.get_int("gun"), 1);  // reads see what the batch set
+        }
+        const auto batch = store.batch();
+        store.set_int("coins", 0);
+        store.set_int("level", 9);
+        ::_exit(0);  // dies inside the second batch
+    });
+    auto store = PreferenceStore::open(file_);
+    capture_errors(store);
+    EXPECT_EQ(store.get_int("coins"), 40);
+    EXPECT_EQ(store.get_int("gun"), 1);
+    EXPECT_FALSE(store.has_key("level"));
+    EXPECT_THAT(errors_, IsEmpty());
+}
+
+// A set that fails inside a batch takes the batch's earlier sets with it, and the error names
+// them all; later sets go on as usual.
+TEST_F(StoragePreferences, AFailedSetInABatchIsReportedWithEveryKeyItHeld) {
+    auto store = PreferenceStore::open(file_);
+    capture_errors(store);
+    store.set_int("coins", 10);
+    edit(file_,
+         "CREATE TRIGGER t BEFORE INSERT ON prefs WHEN NEW.key = 'gun' BEGIN "
+         "SELECT RAISE(ABORT, 'refused'); END");
+    {
+        const auto batch = store.batch();
+        store.set_int("coins", 40);
+        EXPECT_EQ(store.get_int("coins"), 40);
+        store.set_int("gun", 1);
+        EXPECT_EQ(store.get_int("coins"), 10);  // nothing the batch set is kept
+        store.set_int("level", 2);
+    }
+    ASSERT_EQ(errors_.size(), 1U);
+    EXPECT_THAT(errors_[0], HasSubstr("cannot set 'coins', 'gun': "));
+    EXPECT_THAT(store.write_failure(), HasSubstr("'coins', 'gun'"));
+    auto reopened = PreferenceStore::open(file_);
+    EXPECT_EQ(reopened.get_int("coins"), 10);
+    EXPECT_EQ(reopened.get_int("level"), 2);
 }
 
 TEST_F(StoragePreferences, HasKey) {
