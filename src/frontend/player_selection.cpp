@@ -179,6 +179,8 @@ void PlayerSelection::Buy() {
     const std::int64_t left =
         static_cast<std::int64_t>(Coins) - GunPrices[static_cast<std::size_t>(gun)];
     auto& store = engine::preferences();
+    // The gun and its price are kept together: neither a free gun nor coins lost for none.
+    const auto batch = store.batch();
     store.set_int(core::GunKey(gun), 1);
     store.set_int(core::kCoins, static_cast<std::int32_t>(std::min<std::int64_t>(
                                     left, std::numeric_limits<std::int32_t>::max())));

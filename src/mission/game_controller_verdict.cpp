@@ -276,22 +276,27 @@ engine::Sequence GameController::OnLevelStatus() {
     set_shown(panel, true);
     fill_result_slots(panel, final_level ? "FinalComplete" : "LevelComplete", "Title/HeadShootBg");
 
-    auto& prefs = engine::preferences();
-    std::int32_t earned = 0;
-    if (GamePlayManager* manager = GamePlayManager::instance.get()) {
-        earned = manager->Coins();
-    } else {
-        gaps_.report("no gameplay manager in this scene; the level's coins cannot be paid");
-    }
-    prefs.set_int(core::kCoins,
-                  clamped_add(prefs.get_int(core::kCoins, core::kCoinsDefault), earned));
-    if (!final_level) {
-        const std::int32_t unlocked =
-            prefs.get_int(core::kCurrentlevel, core::kCurrentlevelDefault);
-        if (core::GameManager::Instance().CurrentLevel == unlocked) {
-            prefs.set_int(core::kCurrentlevel, clamped_add(unlocked, 1));
-            engine::Log::info("here us =" + std::to_string(prefs.get_int(
-                                                core::kCurrentlevel, core::kCurrentlevelDefault)));
+    {
+        auto& prefs = engine::preferences();
+        // The level's pay and the next level's unlock reach the disk together, before the wait.
+        const auto batch = prefs.batch();
+        std::int32_t earned = 0;
+        if (GamePlayManager* manager = GamePlayManager::instance.get()) {
+            earned = manager->Coins();
+        } else {
+            gaps_.report("no gameplay manager in this scene; the level's coins cannot be paid");
+        }
+        prefs.set_int(core::kCoins,
+                      clamped_add(prefs.get_int(core::kCoins, core::kCoinsDefault), earned));
+        if (!final_level) {
+            const std::int32_t unlocked =
+                prefs.get_int(core::kCurrentlevel, core::kCurrentlevelDefault);
+            if (core::GameManager::Instance().CurrentLevel == unlocked) {
+                prefs.set_int(core::kCurrentlevel, clamped_add(unlocked, 1));
+                engine::Log::info(
+                    "here us =" +
+                    std::to_string(prefs.get_int(core::kCurrentlevel, core::kCurrentlevelDefault)));
+            }
         }
     }
     co_await engine::wait::scaled_seconds(6.0);
