@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "core/save_data.hpp"
 #include "core/save_load.hpp"
@@ -21,20 +22,32 @@ device::NotificationService service() {
     return device::NotificationService(engine::Application::data_path());
 }
 
-void schedule_notification(std::chrono::seconds delay, const char* title, const char* message) {
-    service().schedule({delay, title, message, kIconColor, device::SmallIcon::bell});
+device::Notification reminder(std::chrono::seconds delay, const char* title, const char* message) {
+    return {delay, title, message, kIconColor, device::SmallIcon::bell};
+}
+
+device::Notification thank_you() {
+    return reminder(std::chrono::seconds(21600), "Thanks for Downloading",
+                    "Keep supporting us. Click Here to Play");
+}
+
+std::vector<device::Notification> invitations() {
+    std::vector<device::Notification> all;
+    for (const std::chrono::seconds delay : kInvitationDelays) {
+        all.push_back(reminder(delay, "Zombie are in the Town", ",Go Kill them"));
+    }
+    return all;
 }
 
 }  // namespace
 
 void MyNotification::ScheduleNormal() {
-    schedule_notification(std::chrono::seconds(21600), "Thanks for Downloading",
-                          "Keep supporting us. Click Here to Play");
+    service().schedule(thank_you());
 }
 
 void MyNotification::ScheduleAdvance() {
-    for (const std::chrono::seconds delay : kInvitationDelays) {
-        schedule_notification(delay, "Zombie are in the Town", ",Go Kill them");
+    for (const device::Notification& invitation : invitations()) {
+        service().schedule(invitation);
     }
 }
 
@@ -45,9 +58,11 @@ void MyNotification::on_start() {
     if (core::SaveData::Instance->Notified) {
         return;
     }
-    service().cancel_all();
-    ScheduleNormal();
-    ScheduleAdvance();
+    // What was pending goes, and the thank-you note and the invitations take its place in one
+    // write.
+    std::vector<device::Notification> reminders = invitations();
+    reminders.insert(reminders.begin(), thank_you());
+    service().replace_all(reminders);
     core::SaveData::Instance->Notified = true;
     core::SaveLoad::SaveProgress();
 }

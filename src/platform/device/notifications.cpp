@@ -207,6 +207,25 @@ void NotificationService::cancel_all() {
     store({});
 }
 
+void NotificationService::replace_all(std::span<const Notification> notifications) {
+    if (data_dir_.empty()) {
+        log_error("Notifications: the application has no data directory, nothing is scheduled");
+        return;
+    }
+    // Only for its rule that an unreadable schedule is kept aside before it is replaced.
+    (void)load_for_update();
+    const std::int64_t at = now();
+    std::vector<ScheduledNotification> schedule;
+    schedule.reserve(notifications.size());
+    std::int64_t id = 1;
+    for (const Notification& notification : notifications) {
+        schedule.push_back({id++, notification.title, notification.message, notification.small_icon,
+                            SmallIcon::application, notification.small_icon_color, at,
+                            at + notification.delay.count()});
+    }
+    store(schedule);
+}
+
 std::vector<ScheduledNotification> NotificationService::pending() const {
     return list_notifications(data_dir_, clock_()).pending;
 }

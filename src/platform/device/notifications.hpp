@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ class NotificationService {
     void schedule(const Notification& notification);
     /// Cancels every notification this application has scheduled.
     void cancel_all();
+    /// Cancels every notification scheduled and schedules `notifications` in their place, in one
+    /// write of the schedule: what is on disk is the old schedule or the whole new one.
+    void replace_all(std::span<const Notification> notifications);
     /// What is still to come, earliest first.
     [[nodiscard]] std::vector<ScheduledNotification> pending() const;
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fresh_engine.hpp"
 #include "platform/device/android_bridge.hpp"
@@ -68,6 +70,29 @@ TEST_F(DeviceTest, CancellingClearsTheScheduleOnDisk) {
     service.cancel_all();
     EXPECT_THAT(list_notifications(data_.path()).pending, IsEmpty());
     EXPECT_THAT(NotificationService(data_.path()).pending(), IsEmpty());
+}
+
+// Replacing cancels what was pending and writes the new schedule whole, numbered afresh; an
+// unreadable schedule is kept aside first, as before any change.
+TEST_F(DeviceTest, ReplacingWritesTheNewScheduleWholeInPlaceOfTheOld) {
+    const auto path = data_ / NotificationService::kFileName;
+    NotificationService service(data_.path());
+    service.schedule({seconds(60), "Stray", "", {}, SmallIcon::bell});
+    const std::vector<Notification> reminders = {
+        {seconds(3600), "Later", "", {}, SmallIcon::bell},
+        {seconds(120), "Soon", "", {}, SmallIcon::application}};
+    service.replace_all(reminders);
+    std::vector<std::pair<std::int64_t, std::string>> pending;
+    for (const ScheduledNotification& entry : list_notifications(data_.path()).pending) {
+        pending.emplace_back(entry.id, entry.title);
+    }
+    EXPECT_THAT(pending, ElementsAre(std::pair<std::int64_t, std::string>{2, "Soon"},
+                                     std::pair<std::int64_t, std::string>{1, "Later"}));
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "garbage";
+    service.replace_all(reminders);
+    EXPECT_EQ(list_notifications(data_.path()).pending.size(), 2U);
+    EXPECT_THAT(log_lines().back(), HasSubstr("it was kept as"));
 }
 
 TEST_F(DeviceTest, AnUnreadableScheduleIsListedAsSuchAndKeptAsideOnTheNextChange) {
