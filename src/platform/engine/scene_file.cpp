@@ -13,6 +13,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/field_json.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/scenes/scene_template.hpp"
 #include "platform/engine/text.hpp"
 #include "platform/storage/files.hpp"
 #include "platform/storage/json.hpp"
@@ -21,27 +22,6 @@ namespace sortie::engine {
 namespace {
 
 using storage::Json;
-
-// Object trees deeper than this are refused rather than risk the stack on a malformed file.
-constexpr int kMaxDepth = 128;
-
-std::optional<Vec3> as_vec3(const Json& json) {
-    if (!json.is_array() || json.size() != 3) {
-        return std::nullopt;
-    }
-    std::array<float, 3> parts{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!json[i].is_number()) {
-            return std::nullopt;
-        }
-        const auto value = json[i].get<double>();
-        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-            return std::nullopt;
-        }
-        parts[i] = static_cast<float>(value);
-    }
-    return Vec3{parts[0], parts[1], parts[2]};
-}
 
 /// A reference as written in a scene file: "[@]path[:Type]".
 struct ReferenceText {
@@ -81,7 +61,7 @@ std::optional<ReferenceText> parse_reference(const Json& json, std::string& erro
 
 struct PendingComponent {
     Component* component;
-    std::string object_path;
+    std::string_view object_path;
     /// The component's entry in the document, read in place: its members beside "type" and
     /// "enabled" are the fields.
     const Json* entry;
@@ -94,19 +74,35 @@ class SceneFileLoader {
     SceneFileLoader(Engine& engine, std::string file, const ComponentRegistry& registry)
         : engine_(engine), file_(std::move(file)), registry_(registry) {}
 
-    std::vector<ContentError> load(const Json& document) {
-        if (!document.is_object()) {
-            report("", "", "a scene file is a JSON object with \"objects\" and \"templates\"");
+    /// Makes the prepared objects, then reads their components' fields from the document.
+    std::vector<ContentError> load(const SceneTemplate& prepared) {
+        for (const SceneTemplate::Fault& fault : prepared.faults) {
+            report(fault.object_path, fault.field, fault.message);
+        }
+        if (!prepared.is_scene) {
             return std::move(errors_);
         }
         const Engine::ConstructionBatch batch(engine_);
-        for (const auto& [key, value] : document.items()) {
-            if (key != "objects" && key != "templates") {
-                report("", key, "unknown member");
+        std::vector<SceneObject*> made;
+        made.reserve(prepared.objects.size());
+        for (const SceneTemplate::ObjectForm& form : prepared.objects) {
+            SceneObject* parent =
+                form.parent < 0 ? nullptr : made[static_cast<std::size_t>(form.parent)];
+            SceneObject& object = form.template_root ? engine_.create_template(*form.name)
+                                                     : engine_.create_object(*form.name, parent);
+            made.push_back(&object);
+            if (parent == nullptr) {
+                (form.template_root ? templates_ : roots_).push_back(&object);
+            }
+            apply_settings(form, object);
+            for (const SceneTemplate::ComponentForm& entry : form.components) {
+                Component& component = registry_.add_to(object, *entry.type_name);
+                if (entry.enabled) {
+                    component.set_enabled(*entry.enabled);
+                }
+                pending_.push_back({&component, form.path, entry.entry});
             }
         }
-        build_list(document, "objects", nullptr, "", false, 0);
-        build_list(document, "templates", nullptr, "", true, 0);
         read_all_fields();
         return std::move(errors_);
     }
@@ -118,111 +114,23 @@ class SceneFileLoader {
     std::vector<ContentError> take_errors() { return std::move(errors_); }
 
   private:
-    void build_list(const Json& owner, const char* member, SceneObject* parent,
-                    const std::string& owner_path, bool templates, int depth) {
-        const auto it = owner.find(member);
-        if (it == owner.end()) {
-            return;
-        }
-        if (!it->is_array()) {
-            report(owner_path, member, "expected an array of objects");
-            return;
-        }
-        if (depth > kMaxDepth) {
-            report(owner_path, member,
-                   "objects are nested more than " + std::to_string(kMaxDepth) + " deep");
-            return;
-        }
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            build_object((*it)[i], parent, owner_path,
-                         std::string(member) + "[" + std::to_string(i) + "]", templates, depth);
-        }
-    }
-
-    void build_object(const Json& form, SceneObject* parent, const std::string& parent_path,
-                      const std::string& place, bool templates, int depth) {
-        if (!form.is_object()) {
-            report(parent_path, place, "expected an object form");
-            return;
-        }
-        const auto name = form.find("name");
-        if (name == form.end() || !name->is_string()) {
-            report(parent_path, place, "an object needs a \"name\" string");
-            return;
-        }
-        const std::string& object_name = name->get_ref<const std::string&>();
-        SceneObject& object = parent == nullptr && templates
-                                  ? engine_.create_template(object_name)
-                                  : engine_.create_object(object_name, parent);
-        if (parent == nullptr) {
-            (templates ? templates_ : roots_).push_back(&object);
-        }
-        const std::string path = object.path();
-        if (object_name.empty() || object_name.find_first_of("/:") != std::string::npos) {
-            report(path, "name",
-                   "an object name must be non-empty, without '/' or ':', to be referenced");
-        }
-        for (const auto& [key, value] : form.items()) {
-            if (key == "tag") {
-                if (value.is_string()) {
-                    object.set_tag(value.get<std::string>());
-                } else {
-                    report(path, key, "expected a string");
-                }
-            } else if (key == "active") {
-                if (value.is_boolean()) {
-                    object.set_active(value.get<bool>());
-                } else {
-                    report(path, key, "expected a bool");
-                }
-            } else if (key == "position" || key == "rotation") {
-                const auto vector = as_vec3(value);
-                if (!vector) {
-                    report(path, key, "expected [x, y, z]");
-                } else if (key == "position") {
-                    object.transform().set_local_position(*vector);
-                } else {
-                    object.transform().set_local_euler_angles(*vector);
-                }
-            } else if (key != "name" && key != "components" && key != "children") {
-                report(path, key, "unknown member");
+    static void apply_settings(const SceneTemplate::ObjectForm& form, SceneObject& object) {
+        using Kind = SceneTemplate::Setting::Kind;
+        for (const SceneTemplate::Setting& setting : form.settings) {
+            switch (setting.kind) {
+                case Kind::tag:
+                    object.set_tag(setting.tag);
+                    break;
+                case Kind::active:
+                    object.set_active(setting.active);
+                    break;
+                case Kind::position:
+                    object.transform().set_local_position(setting.vector);
+                    break;
+                case Kind::rotation:
+                    object.transform().set_local_euler_angles(setting.vector);
+                    break;
             }
-        }
-        build_components(form, object, path);
-        build_list(form, "children", &object, path, templates, depth + 1);
-    }
-
-    void build_components(const Json& form, SceneObject& object, const std::string& path) {
-        const auto list = form.find("components");
-        if (list == form.end()) {
-            return;
-        }
-        if (!list->is_array()) {
-            report(path, "components", "expected an array of components");
-            return;
-        }
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Json& entry = (*list)[i];
-            const std::string place = "components[" + std::to_string(i) + "]";
-            const auto type = entry.is_object() ? entry.find("type") : entry.end();
-            if (!entry.is_object() || type == entry.end() || !type->is_string()) {
-                report(path, place, "a component is an object with a \"type\" string");
-                continue;
-            }
-            const std::string& type_name = type->get_ref<const std::string&>();
-            if (!registry_.contains(type_name)) {
-                report(path, type_name, "unknown component type");
-                continue;
-            }
-            Component& component = registry_.add_to(object, type_name);
-            if (const auto enabled = entry.find("enabled"); enabled != entry.end()) {
-                if (enabled->is_boolean()) {
-                    component.set_enabled(enabled->get<bool>());
-                } else {
-                    report(path, type_name + ".enabled", "expected a bool");
-                }
-            }
-            pending_.push_back({&component, path, &entry});
         }
     }
 
@@ -235,11 +143,11 @@ class SceneFileLoader {
                 read_fields(*pending.component, *pending.entry, codec, field_errors,
                             {"type", "enabled"});
             } catch (const std::exception& e) {
-                report(pending.object_path, type_name,
+                report(std::string(pending.object_path), type_name,
                        std::string("its fields could not be read: ") + e.what());
             }
             for (FieldError& error : field_errors) {
-                report(pending.object_path,
+                report(std::string(pending.object_path),
                        error.field.empty() ? type_name : type_name + "." + error.field,
                        std::move(error.message));
             }
@@ -332,9 +240,17 @@ std::string to_string(const ContentError& error) {
 
 namespace {
 
-/// The file's text parsed; null, with the reason given to `loader`, when there is none.
-std::shared_ptr<const Json> read_scene_document(const std::filesystem::path& file,
-                                                SceneFileLoader& loader) {
+/// A parsed scene file with its objects prepared, which point into it.
+struct PreparedScene {
+    Json document;
+    SceneTemplate objects;
+};
+
+/// The file's text parsed and prepared; null, with the reason given to `loader`, when there is
+/// none.
+std::shared_ptr<const PreparedScene> read_scene_document(const std::filesystem::path& file,
+                                                         SceneFileLoader& loader,
+                                                         const ComponentRegistry& registry) {
     std::optional<std::string> text;
     try {
         text = storage::read_file(file, kMaxSceneFileBytes);
@@ -354,7 +270,10 @@ std::shared_ptr<const Json> read_scene_document(const std::filesystem::path& fil
         loader.report("", "", "invalid JSON: " + parse_error);
         return nullptr;
     }
-    return std::make_shared<const Json>(std::move(*document));
+    auto prepared = std::make_shared<PreparedScene>();
+    prepared->document = std::move(*document);
+    prepared->objects = prepare_scene_template(prepared->document, registry);
+    return prepared;
 }
 
 /// What tells a changed file from the one parsed before.
@@ -384,8 +303,8 @@ std::vector<ContentError> load_scene_file(Engine& engine, const std::filesystem:
                                           const ComponentRegistry& registry) {
     SceneFileLoader loader(engine, file.generic_string(), registry);
     try {
-        const std::shared_ptr<const Json> document = read_scene_document(file, loader);
-        return document ? loader.load(*document) : loader.take_errors();
+        const auto prepared = read_scene_document(file, loader, registry);
+        return prepared ? loader.load(prepared->objects) : loader.take_errors();
     } catch (const std::exception& e) {
         loader.report("", "", std::string("cannot be loaded: ") + e.what());
         return loader.take_errors();
@@ -407,16 +326,17 @@ bool is_valid_scene_name(std::string_view name) {
 }
 
 /// The gameplay scene alone is loaded once a level; reading and parsing it each time was half of
-/// a headless campaign's work.
+/// a headless campaign's work, and walking its objects in the document a third of what was left.
 struct SceneFileSource::ParsedFiles {
     struct Parsed {
         FileStamp stamp;
-        std::shared_ptr<const Json> document;
+        std::shared_ptr<const PreparedScene> document;
     };
     std::map<std::string, Parsed, std::less<>> by_name;
 
     /// The document parsed before, unless the file has changed (or cannot be looked at) since.
-    std::shared_ptr<const Json> find(std::string_view name, const std::optional<FileStamp>& stamp) {
+    std::shared_ptr<const PreparedScene> find(std::string_view name,
+                                              const std::optional<FileStamp>& stamp) {
         const auto kept = by_name.find(name);
         if (kept == by_name.end()) {
             return nullptr;
@@ -429,7 +349,7 @@ struct SceneFileSource::ParsedFiles {
     }
 
     void keep(std::string_view name, const std::optional<FileStamp>& stamp,
-              std::shared_ptr<const Json> document) {
+              std::shared_ptr<const PreparedScene> document) {
         if (stamp && document) {
             by_name.insert_or_assign(std::string(name), Parsed{*stamp, std::move(document)});
         }
@@ -468,12 +388,12 @@ void SceneFileSource::build(Engine& engine, std::string_view name) const {
     try {
         // Stamped before the read: a file rewritten meanwhile is read again next time.
         const std::optional<FileStamp> stamp = stamp_of(file);
-        std::shared_ptr<const Json> document = parsed_->find(name, stamp);
+        std::shared_ptr<const PreparedScene> document = parsed_->find(name, stamp);
         if (!document) {
-            document = read_scene_document(file, loader);
+            document = read_scene_document(file, loader, registry_);
             parsed_->keep(name, stamp, document);
         }
-        errors = document ? loader.load(*document) : loader.take_errors();
+        errors = document ? loader.load(document->objects) : loader.take_errors();
     } catch (const std::exception& e) {
         loader.report("", "", std::string("cannot be loaded: ") + e.what());
         errors = loader.take_errors();

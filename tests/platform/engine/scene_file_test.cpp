@@ -414,6 +414,43 @@ TEST_F(SceneFileSourceTest, BuildsFromTheParsedFileUntilTheFileChanges) {
     EXPECT_THAT(lines[0], ::testing::HasSubstr("Menu.json: invalid JSON"));
 }
 
+// Every build from the file prepared once makes the whole scene afresh, its references pointing
+// into that build, and reports the file's faults again.
+TEST_F(SceneFileSourceTest, EachBuildFromThePreparedFileIsWholeAndReportsItsFaults) {
+    const std::filesystem::path scenes = dir_ / "scenes";
+    std::filesystem::create_directory(scenes);
+    std::ofstream(scenes / "Arena.json") << R"({"objects": [
+        {"name": "Director", "tag": "Boss", "position": [1, 2, 3], "colour": 1,
+         "components": [{"type": "Spawner", "enabled": false, "target": "Director/Muzzle",
+                         "prefab": "@Enemy"}],
+         "children": [{"name": "Muzzle", "components": [{"type": "Marker", "number": 4}]},
+                      {"name": "Spare", "active": false}]}],
+      "templates": [{"name": "Enemy", "children": [{"name": "Gun"}]}]})";
+    host().scenes().set_source(std::make_shared<SceneFileSource>(scenes, registry_));
+    for (int build = 1; build <= 3; ++build) {
+        SCOPED_TRACE(build);
+        engine().load_scene("Arena");
+        engine().step();
+        SceneObject* director = engine().find("Director");
+        ASSERT_NE(director, nullptr);
+        EXPECT_EQ(director->tag(), "Boss");
+        ASSERT_NE(director->find_child("Spare"), nullptr);
+        EXPECT_FALSE(director->find_child("Spare")->active_self());
+        EXPECT_EQ(director->transform().local_position(), (Vec3{1, 2, 3}));
+        const auto* spawner = director->get_component<Spawner>();
+        ASSERT_NE(spawner, nullptr);
+        EXPECT_FALSE(spawner->enabled());
+        EXPECT_EQ(spawner->target.get(), engine().find("Director/Muzzle"));
+        EXPECT_EQ(spawner->target->get_component<Marker>()->number, 4);
+        ASSERT_NE(spawner->prefab.get(), nullptr);
+        EXPECT_EQ(spawner->prefab->path(), "@Enemy");
+        EXPECT_NE(spawner->prefab->find_child("Gun"), nullptr);
+        EXPECT_EQ(log_lines().size(), static_cast<std::size_t>(build));
+        EXPECT_THAT(log_lines().back(),
+                    ::testing::EndsWith("Arena.json: Director: colour: unknown member"));
+    }
+}
+
 TEST(ComponentRegistry, KnowsTheEngineComponents) {
     ComponentRegistry registry;
     register_engine_components(registry);

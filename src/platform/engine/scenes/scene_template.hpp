@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component_registry.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/storage/json.hpp"
+
+namespace sortie::engine {
+
+/// A scene file's objects prepared once from its parsed document, in the order a load makes them,
+/// so that each load builds from this instead of walking the document's objects again. Component
+/// fields are still read from the document at each load, since their references name the objects
+/// that load made; the document must outlive the template.
+struct SceneTemplate {
+    /// A fault met while preparing, without the file's name; reported at every load, in order.
+    struct Fault {
+        std::string object_path;
+        std::string field;
+        std::string message;
+    };
+
+    /// One of an object's own settings, in the order the file gives them.
+    struct Setting {
+        enum class Kind { tag, active, position, rotation };
+        Kind kind = Kind::tag;
+        std::string tag;
+        bool active = true;
+        Vec3 vector{};
+    };
+
+    struct ComponentForm {
+        const std::string* type_name = nullptr;
+        std::optional<bool> enabled;
+        /// Its entry in the document, whose members beside "type" and "enabled" are the fields.
+        const storage::Json* entry = nullptr;
+    };
+
+    struct ObjectForm {
+        const std::string* name = nullptr;
+        /// What the made object's path() will be.
+        std::string path;
+        /// Index of the parent among `objects` (always earlier), or -1 for a root.
+        int parent = -1;
+        /// A root of the file's "templates" rather than of its "objects".
+        bool template_root = false;
+        std::vector<Setting> settings;
+        std::vector<ComponentForm> components;
+    };
+
+    /// False when the document is not a scene file at all; `faults` says so, and nothing is made.
+    bool is_scene = false;
+    /// Parents before their children, each object followed by its subtree, "objects" before
+    /// "templates": the order of creation.
+    std::vector<ObjectForm> objects;
+    std::vector<Fault> faults;
+};
+
+/// Prepares `document` as a load of it with `registry` would walk it, every fault included.
+/// Never throws for anything the document holds.
+[[nodiscard]] SceneTemplate prepare_scene_template(const storage::Json& document,
+                                                   const ComponentRegistry& registry);
+
+}  // namespace sortie::engine
