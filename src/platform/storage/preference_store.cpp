@@ -939,10 +939,7 @@ void PreferenceStore::fail_write(const std::string& keys, int rc) noexcept {
     }
 }
 
-void PreferenceStore::commit_batch() noexcept {
-    if (!std::exchange(in_batch_transaction_, false)) {
-        return;
-    }
+int PreferenceStore::stamp_and_commit() noexcept {
     // Page 1 carries the store's identity into every transaction of the WAL.
     int rc = sqlite3_step(stamp_.get());
     sqlite3_reset(stamp_.get());
@@ -950,17 +947,35 @@ void PreferenceStore::commit_batch() noexcept {
         rc = sqlite3_step(commit_.get());
         sqlite3_reset(commit_.get());
     }
-    if (rc != SQLITE_DONE) {
-        std::string keys;
-        try {
-            for (const std::string& key : batch_keys_) {
-                keys += (keys.empty() ? "" : ", ") + quote_key(printable(key));
-            }
-        } catch (...) {
-            keys = "a batch of values";
+    return rc;
+}
+
+void PreferenceStore::fail_transaction(std::optional<std::string_view> key, int rc) noexcept {
+    std::string keys;
+    try {
+        for (const std::string& earlier : batch_keys_) {
+            keys += quote_key(printable(earlier)) + ", ";
         }
-        fail_write(keys, rc);
+        keys += key ? quote_key(*key) : std::string();
+        if (keys.ends_with(", ")) {
+            keys.resize(keys.size() - 2);
+        }
+    } catch (...) {
+        keys = "a batch of values";
     }
+    in_batch_transaction_ = false;
+    batch_keys_.clear();
+    fail_write(keys, rc);
+}
+
+void PreferenceStore::commit_batch() noexcept {
+    if (!in_batch_transaction_) {
+        return;
+    }
+    if (const int rc = stamp_and_commit(); rc != SQLITE_DONE) {
+        fail_transaction(std::nullopt, rc);
+    }
+    in_batch_transaction_ = false;
     batch_keys_.clear();
 }
 
@@ -1004,24 +1019,11 @@ void PreferenceStore::store(std::string_view key, const ValueRef& value) {
             misread_keys_.erase(std::string(key));
             return;
         }
-        // Page 1 carries the store's identity into every transaction of the WAL.
         if (rc == SQLITE_DONE) {
-            rc = sqlite3_step(stamp_.get());
-            sqlite3_reset(stamp_.get());
-        }
-        if (rc == SQLITE_DONE) {
-            rc = sqlite3_step(commit_.get());
-            sqlite3_reset(commit_.get());
+            rc = stamp_and_commit();
         }
         if (rc != SQLITE_DONE) {
-            std::string keys;
-            for (const std::string& earlier : batch_keys_) {
-                keys += quote_key(printable(earlier)) + ", ";
-            }
-            keys += quote_key(key);
-            in_batch_transaction_ = false;
-            batch_keys_.clear();
-            fail_write(keys, rc);
+            fail_transaction(key, rc);
             return;
         }
         misread_keys_.erase(std::string(key));

@@ -197,8 +197,13 @@ class PreferenceStore {
     void store(std::string_view key, const ValueRef& value);
     /// Binds and runs the insert of one value; SQLite's result code.
     int write_row(std::string_view key, const ValueRef& value);
+    /// Stamps the store's identity into the open transaction and commits it; SQLite's result.
+    int stamp_and_commit() noexcept;
     /// Stamps and commits the transaction a batch holds; reports its keys when that fails.
     void commit_batch() noexcept;
+    /// Rolls back the open transaction, which `rc` failed, and reports the batch's keys and
+    /// `key` (when given) as not stored.
+    void fail_transaction(std::optional<std::string_view> key, int rc) noexcept;
     /// Rolls back the open transaction after `rc` failed it; reports `keys` as not stored.
     void fail_write(const std::string& keys, int rc) noexcept;
     void report(const std::string& message) const noexcept;
