@@ -60,8 +60,9 @@ class ForeignWal : public StorageError {
 /// directory). Each key holds a 32-bit int, a float or a string.
 ///
 /// get/set/has_key/entries never throw: an SQLite error goes to the error reporter and the
-/// call returns its fallback (a set is then dropped). Every set is its own committed
-/// transaction (WAL, synchronous=FULL): once it returns, the value is on disk.
+/// call returns its fallback (a set is then dropped). Every set outside a batch is its own
+/// committed transaction (WAL, synchronous=FULL): once it returns, the value is on disk; the sets
+/// of a batch are on disk once the batch ends.
 /// The file is kept in WAL mode for good: switching journal modes on every open and close needs
 /// an exclusive lock and leaves a window in which a kill strands a hot journal. A connection
 /// that finds the file locked waits for it (up to a few seconds) instead of failing at once.
