@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -872,8 +871,8 @@ bool holds(const std::optional<PreferenceValue>& known, const auto& value) {
         return std::get<std::int32_t>(*known) == *number;
     }
     if (const auto* real = std::get_if<float>(&value)) {
-        return std::bit_cast<std::uint32_t>(std::get<float>(*known)) ==
-               std::bit_cast<std::uint32_t>(*real);
+        // The browser's library has no std::bit_cast.
+        return std::memcmp(&std::get<float>(*known), real, sizeof(float)) == 0;
     }
     return std::get<std::string>(*known) == std::get<std::string_view>(value);
 }
