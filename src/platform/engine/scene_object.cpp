@@ -63,7 +63,7 @@ OwnedComponents::~OwnedComponents() {
 void OwnedComponents::clear() {
     // A destructor may still add one; the loop takes that too.
     while (!empty()) {
-        if (!spilled_.empty()) {
+        if (inline_count_ == 0) {  // spilled, since it is not empty
             std::exchange(spilled_, {}).clear();
             continue;
         }

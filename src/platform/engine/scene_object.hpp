@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -66,10 +67,12 @@ class OwnedComponents {
     ~OwnedComponents();
 
     [[nodiscard]] std::span<const Item> items() const {
-        if (!spilled_.empty()) {
-            return spilled_;
+        // The inline count first: it shares the object's first cache line, the spilled list does
+        // not, and most objects never spill.
+        if (inline_count_ != 0 || spilled_.empty()) {
+            return {inline_.data(), inline_count_};
         }
-        return {inline_.data(), inline_count_};
+        return spilled_;
     }
     [[nodiscard]] std::size_t size() const { return items().size(); }
     [[nodiscard]] bool empty() const { return size() == 0; }
@@ -312,11 +315,15 @@ class SceneObject {
         object.sibling_index_ = static_cast<std::uint32_t>(list.size());
         list.push_back(&object);
     }
-    /// Leaves a gap (nullptr) where the object was; returns false when it was not there.
+    /// Leaves a gap (nullptr) where the object was; returns false when the list has no such place
+    /// (teardown has emptied it).
     static bool leave_gap(std::vector<SceneObject*>& list, const SceneObject& object) {
-        if (object.sibling_index_ >= list.size() || list[object.sibling_index_] != &object) {
+        if (object.sibling_index_ >= list.size()) {
             return false;
         }
+        // Only joining and closing gaps place an object, and both note its place, so the place is
+        // written without being read: in a big world that read is a trip to memory.
+        assert(list[object.sibling_index_] == &object);
         list[object.sibling_index_] = nullptr;
         return true;
     }

@@ -98,7 +98,9 @@ class BlockLists {
         head = block->next;
         // The blocks of a list lie wherever they were freed, so the next take would wait on
         // memory for the link it reads; asked for now, it arrives while this block is built.
-        __builtin_prefetch(head);
+        if (head != nullptr) {
+            prefetch_whole(head, size_class);
+        }
         return block;
     }
     /// Takes back a block that `take` gave out for the same size. Without the quarantine it is the
@@ -123,9 +125,21 @@ class BlockLists {
     }
 
   private:
+    static constexpr std::size_t kCacheLine = 64;
+
     struct FreeBlock {
         FreeBlock* next;
     };
+
+    /// Asks for every cache line of the block: building an object writes them all, and writes
+    /// that miss fill the processor's store buffer and stall it.
+    static void prefetch_whole(const void* block, std::size_t size_class) {
+        const auto* bytes = static_cast<const std::byte*>(block);
+        for (std::size_t line = 0; line < BlockSizes::block_size_of(size_class);
+             line += kCacheLine) {
+            __builtin_prefetch(bytes + line, 1);
+        }
+    }
 #ifdef SORTIE_POISON_FREE_BLOCKS
     struct Held {
         void* block = nullptr;

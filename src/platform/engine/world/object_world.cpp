@@ -1,6 +1,7 @@
 #include "platform/engine/world/object_world.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace sortie::engine {
@@ -52,22 +53,26 @@ void ObjectWorld::reclaim_now() {
     if (!component_graveyard_.empty()) {
         std::exchange(component_graveyard_, {}).clear();
     }
-    for (const auto& object : freeing) {
-        free_object_slots_.push_back(object->id_.index);
-    }
-    // The dead lie scattered over the pool, so freeing asks for the memory of the next ones (an
-    // object, then its first component) ahead, and the misses overlap instead of queueing. They
-    // were buried children first, so each goes before its parent.
+    // The dead lie scattered over the pool, so freeing asks for the memory of the next ones (the
+    // two lines of an object its destructor reads, then its first component) ahead, and the
+    // misses overlap instead of queueing. They were buried children first, so each goes before
+    // its parent.
     constexpr std::size_t kAhead = 8;
+    static_assert(sizeof(SceneObject) > 64);
     for (std::size_t i = 0; i < freeing.size(); ++i) {
         if (i + kAhead < freeing.size()) {
-            __builtin_prefetch(freeing[i + kAhead].get());
+            const auto* ahead = reinterpret_cast<const std::byte*>(freeing[i + kAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
         }
         if (i + kAhead / 2 < freeing.size()) {
             if (const auto items = freeing[i + kAhead / 2]->components_.items(); !items.empty()) {
                 __builtin_prefetch(items.front().get());
             }
         }
+        // Its slot was emptied when it was buried; the object may go first or after.
+        free_object_slots_.push_back(
+            {freeing[i]->id_.index, next_generation(freeing[i]->id_.generation)});
         freeing[i].reset();
     }
     freeing.clear();

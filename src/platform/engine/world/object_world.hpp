@@ -28,9 +28,14 @@ class ObjectWorld {
     /// A free id for an object about to be made.
     [[nodiscard]] ObjectId reserve_object_slot() {
         if (!free_object_slots_.empty()) {
-            const std::uint32_t index = free_object_slots_.back();
+            const FreeSlot free = free_object_slots_.back();
             free_object_slots_.pop_back();
-            return {index, object_slots_[index].generation, serial_};
+            // Settling writes the slot through its owner, which reads it first; freed slots lie
+            // scattered, so the next one is asked for now and is there when the next object comes.
+            if (!free_object_slots_.empty()) {
+                __builtin_prefetch(&object_slots_[free_object_slots_.back().index], 1);
+            }
+            return {free.index, free.generation, serial_};
         }
         object_slots_.push_back({});
         return {static_cast<std::uint32_t>(object_slots_.size() - 1),
@@ -50,16 +55,14 @@ class ObjectWorld {
         return settled;
     }
     [[nodiscard]] ComponentId register_component(Component& component) {
-        std::uint32_t index = 0;
         if (!free_component_slots_.empty()) {
-            index = free_component_slots_.back();
+            const FreeSlot free = free_component_slots_.back();
             free_component_slots_.pop_back();
-        } else {
-            component_slots_.push_back({});
-            index = static_cast<std::uint32_t>(component_slots_.size() - 1);
+            component_slots_[free.index] = {&component, free.generation};
+            return {free.index, free.generation, serial_};
         }
-        component_slots_[index].component = &component;
-        return {index, component_slots_[index].generation, serial_};
+        component_slots_.push_back({&component, 1});
+        return {static_cast<std::uint32_t>(component_slots_.size() - 1), 1, serial_};
     }
 
     /// This world's own number: ids carry it, so none resolves in another world.
@@ -84,16 +87,17 @@ class ObjectWorld {
     /// The object's id goes stale now; its memory lasts to the end of the frame.
     void bury(SceneObject& object) {
         ObjectSlot& slot = object_slots_[object.id_.index];
-        slot.generation = next_generation(slot.generation);
+        slot.generation = next_generation(object.id_.generation);
         object_graveyard_.push_back(std::move(slot.object));
         --live_objects_;
     }
     /// The component's id goes stale now; its slot is reused after the end of the frame.
     void release(Component& component) {
-        ComponentSlot& slot = component_slots_[component.id_.index];
-        slot.generation = next_generation(slot.generation);
-        slot.component = nullptr;
-        freed_component_slots_.push_back(component.id_.index);
+        // The slot holds the generation the id carries, so it is written whole without being read:
+        // in a big world, reading it first is a trip to memory that each destroy waits for.
+        const FreeSlot freed{component.id_.index, next_generation(component.id_.generation)};
+        component_slots_[freed.index] = {nullptr, freed.generation};
+        freed_component_slots_.push_back(freed);
     }
     /// Memory of a component that left its object; freed at the end of the frame.
     void bury(std::unique_ptr<Component> component) {
@@ -176,16 +180,21 @@ class ObjectWorld {
         Component* component = nullptr;
         std::uint32_t generation = 1;
     };
+    /// A slot to reuse, with the generation it holds, so reusing it writes without reading.
+    struct FreeSlot {
+        std::uint32_t index;
+        std::uint32_t generation;
+    };
 
     void close_root_gaps();
     void reclaim_now();
     void close_piled_up_child_gaps();
 
     std::vector<ObjectSlot> object_slots_;
-    std::vector<std::uint32_t> free_object_slots_;
+    std::vector<FreeSlot> free_object_slots_;
     std::vector<ComponentSlot> component_slots_;
-    std::vector<std::uint32_t> free_component_slots_;
-    std::vector<std::uint32_t> freed_component_slots_;  ///< Reusable after this frame's reclaim.
+    std::vector<FreeSlot> free_component_slots_;
+    std::vector<FreeSlot> freed_component_slots_;  ///< Reusable after this frame's reclaim.
     std::uint32_t serial_;
     std::vector<SceneObject*> roots_;
     /// Gaps in `roots_` that destroyed or moved roots left.
