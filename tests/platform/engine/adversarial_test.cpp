@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -206,6 +207,64 @@ struct Beta : Component {
     static constexpr std::string_view kTypeName = "Beta";
     int marker = 7;
 };
+
+// Freed slots are handed out again newest first, so each round's makes take the very slots the
+// round before freed: an old handle then differs from a new one only in its generation.
+TEST_F(AdversarialTest, AHandleStaysNullWhileItsSlotIsReusedRoundAfterRound) {
+    enum class Going { kObject, kParent, kComponentAlone };
+    for (const Going going : {Going::kObject, Going::kParent, Going::kComponentAlone}) {
+        SCOPED_TRACE(static_cast<int>(going));
+        std::vector<ObjectRef> old_objects;
+        std::vector<Ref<Beta>> old_components;
+        for (int round = 0; round < 3; ++round) {
+            SceneObject& parent = engine().create_object("Parent");
+            SceneObject& child = engine().create_object("Child", &parent);
+            Beta& beta = child.add_component<Beta>();
+            const ObjectRef child_ref(child);
+            const Ref<Beta> beta_ref(beta);
+            for (const ObjectRef& old : old_objects) {
+                EXPECT_EQ(old.get(), nullptr);
+                EXPECT_NE(old, child_ref);
+            }
+            for (const Ref<Beta>& old : old_components) {
+                EXPECT_EQ(old.get(), nullptr);
+            }
+            if (round > 0) {
+                EXPECT_EQ(old_components.back().id().index, beta_ref.id().index)
+                    << "the slot was not reused, so this shows nothing";
+            }
+            switch (going) {
+                case Going::kObject:
+                    engine().destroy(child);
+                    break;
+                case Going::kParent:
+                    engine().destroy(parent);
+                    break;
+                case Going::kComponentAlone:
+                    engine().destroy(beta);
+                    break;
+            }
+            EXPECT_EQ(beta_ref.get(), nullptr) << "stale at once, before the frame ends";
+            if (going != Going::kComponentAlone) {
+                EXPECT_FALSE(child_ref);
+            }
+            engine().step();
+            if (going == Going::kComponentAlone) {
+                ASSERT_EQ(child_ref.get(), &child);
+                EXPECT_TRUE(child.components().empty());
+                engine().destroy(parent);
+                engine().step();
+            } else if (going == Going::kObject) {
+                EXPECT_EQ(parent.child_count(), 0U);
+                engine().destroy(parent);
+                engine().step();
+            }
+            old_objects.push_back(child_ref);
+            old_components.push_back(beta_ref);
+        }
+        EXPECT_EQ(engine().object_count(), 0U);
+    }
+}
 
 TEST_F(AdversarialTest, AHandleNeverResolvesInAWorldThatDidNotIssueIt) {
     const Ref<Alpha> kept(engine().create_object("A").add_component<Alpha>());
