@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "platform/engine/engine.hpp"
@@ -233,7 +232,7 @@ class JsonReader : public FieldsIgnoringAll {
         }
         JsonReader reader(&object, nullptr, std::move(path), codec, errors);
         for (const std::string_view name : ignored) {
-            reader.seen_.emplace(name);
+            reader.member(name);
         }
         describe(reader);
         reader.report_unknown_members();
@@ -443,12 +442,22 @@ class JsonReader : public FieldsIgnoringAll {
         if (element_ != nullptr) {
             return name.empty() ? element_ : nullptr;
         }
-        const auto it = object_->find(name);
-        if (it == object_->end()) {
-            return nullptr;
+        // describe() mostly lists fields in the order the file writes them, so the search starts
+        // one past the last member found and wraps around.
+        const auto& members = object_->get_ref<const Json::object_t&>();
+        const std::size_t count = members.size();
+        for (std::size_t step = 0; step < count; ++step) {
+            std::size_t at = cursor_ + step;
+            if (at >= count) {
+                at -= count;
+            }
+            if (members.begin()[at].first == name) {
+                seen_.mark(at);
+                cursor_ = at + 1;
+                return &members.begin()[at].second;
+            }
         }
-        seen_.emplace(name);
-        return &*it;
+        return nullptr;
     }
 
     [[nodiscard]] std::string path_of(std::string_view name) const {
@@ -511,12 +520,39 @@ class JsonReader : public FieldsIgnoringAll {
     }
 
     void report_unknown_members() {
-        for (const auto& [key, value] : object_->items()) {
-            if (seen_.find(key) == seen_.end()) {
-                errors_.push_back({path_of(key), "unknown field"});
+        const auto& members = object_->get_ref<const Json::object_t&>();
+        for (std::size_t at = 0; at < members.size(); ++at) {
+            if (!seen_.has(at)) {
+                errors_.push_back({path_of(members.begin()[at].first), "unknown field"});
             }
         }
     }
+
+    /// Which members were read, by position; a component's handful fit without an allocation.
+    class SeenMembers {
+      public:
+        void mark(std::size_t at) {
+            if (at < kInline) {
+                inline_ |= std::uint64_t{1} << at;
+                return;
+            }
+            if (rest_.size() <= at - kInline) {
+                rest_.resize(at - kInline + 1, false);
+            }
+            rest_[at - kInline] = true;
+        }
+        [[nodiscard]] bool has(std::size_t at) const {
+            if (at < kInline) {
+                return (inline_ >> at & 1U) != 0;
+            }
+            return at - kInline < rest_.size() && rest_[at - kInline];
+        }
+
+      private:
+        static constexpr std::size_t kInline = 64;
+        std::uint64_t inline_ = 0;
+        std::vector<bool> rest_;
+    };
 
     static std::string member_list(const EnumField& field) {
         std::string list;
@@ -532,7 +568,8 @@ class JsonReader : public FieldsIgnoringAll {
     std::string path_;
     const ReferenceCodec& codec_;
     std::vector<FieldError>& errors_;
-    std::set<std::string, std::less<>> seen_;
+    SeenMembers seen_;
+    std::size_t cursor_ = 0;
 };
 
 Json encode_id(std::string_view kind, std::uint32_t index, std::uint32_t generation) {

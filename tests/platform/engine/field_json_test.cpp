@@ -332,6 +332,34 @@ TEST_F(FieldJsonTest, ErrorsDoNotStopTheOtherFields) {
     EXPECT_EQ(holder_->label, "kept");
 }
 
+// The reader keeps track of which members it read by position; the file's order need not be
+// describe()'s, and an object with many members must report each unread one, in file order.
+TEST_F(FieldJsonTest, MembersInAnyOrderAndManyUnknownOnes) {
+    read(R"({"numbers": [3], "label": "last", "count": 4, "bogus": 1, "flag": true})");
+    EXPECT_THAT(errors, ElementsAre(Field(&FieldError::field, "bogus")));
+    EXPECT_TRUE(holder_->flag);
+    EXPECT_EQ(holder_->count, 4);
+    EXPECT_EQ(holder_->label, "last");
+    EXPECT_THAT(holder_->numbers, ElementsAre(3));
+
+    errors.clear();
+    Json many = Json::object();
+    std::vector<std::string> unknown;
+    for (int i = 0; i < 150; ++i) {
+        unknown.push_back("extra" + std::to_string(i));
+        many[unknown.back()] = i;
+        if (i == 100) {
+            many["count"] = 9;
+        }
+    }
+    read_fields(*holder_, many, codec, errors);
+    ASSERT_EQ(errors.size(), unknown.size());
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        EXPECT_EQ(errors[i].field, unknown[i]);
+    }
+    EXPECT_EQ(holder_->count, 9);
+}
+
 class Pointer : public Component {
   public:
     static constexpr std::string_view kTypeName = "Pointer";
