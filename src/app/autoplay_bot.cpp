@@ -591,6 +591,18 @@ void AutoplayBot::fight(engine::Engine& engine) {
     }
 }
 
+AutoplayBot::SoughtKinds AutoplayBot::sought_kinds_of(engine::Component& component) {
+    const std::type_info* type = &typeid(component);
+    const auto known = sought_kinds_.find(type);
+    if (known != sought_kinds_.end()) {
+        return known->second;
+    }
+    const SoughtKinds kinds{.enemy = dynamic_cast<kits::ShooterEnemy*>(&component) != nullptr,
+                            .pack = dynamic_cast<kits::HealthPickup*>(&component) != nullptr};
+    sought_kinds_.emplace(type, kinds);
+    return kinds;
+}
+
 void AutoplayBot::retarget(engine::Engine& engine) {
     if (player_.get() == nullptr) {
         player_ = engine.find_object_of_type<kits::ShooterPlayer>();
@@ -608,15 +620,18 @@ void AutoplayBot::retarget(engine::Engine& engine) {
     kits::ShooterEnemy* nearest = nullptr;
     kits::HealthPickup* nearest_pack = nullptr;
     engine.for_each_object(false, [&](engine::SceneObject& object) {
-        for (kits::ShooterEnemy* enemy : object.get_components<kits::ShooterEnemy>()) {
-            if (!enemy->dead() && (nearest == nullptr || flat_distance(enemy->object()) <
-                                                             flat_distance(nearest->object()))) {
+        for (engine::Component* component : object.components()) {
+            const SoughtKinds kinds = sought_kinds_of(*component);
+            if (auto* enemy = kinds.enemy ? dynamic_cast<kits::ShooterEnemy*>(component) : nullptr;
+                enemy != nullptr && !enemy->dead() &&
+                (nearest == nullptr ||
+                 flat_distance(enemy->object()) < flat_distance(nearest->object()))) {
                 nearest = enemy;
             }
-        }
-        for (kits::HealthPickup* pack : object.get_components<kits::HealthPickup>()) {
-            if (nearest_pack == nullptr ||
-                flat_distance(pack->object()) < flat_distance(nearest_pack->object())) {
+            if (auto* pack = kinds.pack ? dynamic_cast<kits::HealthPickup*>(component) : nullptr;
+                pack != nullptr &&
+                (nearest_pack == nullptr ||
+                 flat_distance(pack->object()) < flat_distance(nearest_pack->object()))) {
                 nearest_pack = pack;
             }
         }

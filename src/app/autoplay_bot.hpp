@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -148,6 +150,14 @@ class AutoplayBot {
     engine::Ref<kits::ShooterEnemy> target_;
     engine::Ref<kits::HealthPickup> pickup_;
     double next_retarget_at_ = 0.0;
+    /// What retarget() looks for, settled once per kind of component rather than cast for every
+    /// component of every object at each look.
+    struct SoughtKinds {
+        bool enemy = false;
+        bool pack = false;
+    };
+    std::unordered_map<const std::type_info*, SoughtKinds> sought_kinds_;
+    SoughtKinds sought_kinds_of(engine::Component& component);
     float aim_error_ = 0.0f;
     float strafe_ = 0.0f;
     bool dodge_ = false;
