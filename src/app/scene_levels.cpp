@@ -13,7 +13,9 @@ const storage::Json* find_component(const storage::Json& object, std::string_vie
     if (const auto components = object.find("components");
         components != object.end() && components->is_array()) {
         for (const storage::Json& component : *components) {
-            if (component.is_object() && component.value("type", "") == type) {
+            if (const auto named = component.is_object() ? component.find("type") : component.end();
+                named != component.end() && named->is_string() &&
+                named->get_ref<const std::string&>() == type) {
                 return &component;
             }
         }
@@ -56,7 +58,18 @@ std::optional<std::int32_t> shipped_level_count(const std::filesystem::path& sce
     if (!in) {
         return std::nullopt;
     }
-    const storage::Json scene = storage::Json::parse(in, nullptr, false);
+    // Only the way to the controller's level list is kept; the rest of the scene (most of the
+    // file: every level's waves, the templates) is read past without being built.
+    const auto wanted = [](int /*depth*/, storage::Json::parse_event_t event,
+                           storage::Json& parsed) {
+        if (event != storage::Json::parse_event_t::key) {
+            return true;
+        }
+        const auto& key = parsed.get_ref<const std::string&>();
+        return key == "objects" || key == "components" || key == "children" || key == "type" ||
+               key == "Levels" || key == "PlayableLevels";
+    };
+    const storage::Json scene = storage::Json::parse(in, wanted, false);
     if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
         return std::nullopt;
     }
