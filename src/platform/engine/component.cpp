@@ -66,7 +66,17 @@ bool Component::is_scheduled(std::string_view key) const {
 
 void Component::start_held_sequence(Sequence sequence,
                                     std::unique_ptr<detail::SequenceMaker> maker) {
-    object_->engine().scheduler().start(*this, std::move(sequence), std::move(maker));
+    Engine& engine = object_->engine();
+    // The first step runs now, inside this call: a frame asked for from it would free what the
+    // step and this call still hold, as from any other moment.
+    struct Moment {
+        int& running;
+        explicit Moment(int& count) : running(count) { ++running; }
+        ~Moment() { --running; }
+        Moment(const Moment&) = delete;
+        Moment& operator=(const Moment&) = delete;
+    } moment(engine.moments_running_);
+    engine.scheduler().start(*this, std::move(sequence), std::move(maker));
 }
 
 void Component::stop_sequences() {

@@ -9,8 +9,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fresh_engine.hpp"
@@ -396,6 +398,37 @@ TEST_F(AdversarialTest, AFrameAskedForFromInsideAFrameIsRefused) {
     clear_log();
     engine().create_object("Restless").add_component<Restless>();
     EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame"));
+
+    // From a sequence: its first step runs inside the start call, its later ones in a frame.
+    engine().destroy(hook.object());
+    engine().step();
+    clear_log();
+    const std::uint64_t frame_before = engine().clock().frame;
+    int asked = 0;
+    Hook& sequencer = engine().create_object("Sequencer").add_component<Hook>();
+    sequencer.at_start = [&asked](Hook& self) {
+        self.start_sequence([&asked]() -> Sequence {
+            for (;;) {
+                ++asked;
+                engine().step();
+                co_await wait::next_frame();
+            }
+        });
+    };
+    engine().run_frames(3);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(engine().clock().frame, frame_before + 3) << "no frame stepped from the sequence";
+    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame"));
+
+    // Started from outside any frame, the first step still runs inside the sequence's start.
+    clear_log();
+    const std::uint64_t frame_outside = engine().clock().frame;
+    sequencer.start_sequence([]() -> Sequence {
+        engine().step();
+        co_return;
+    });
+    EXPECT_EQ(engine().clock().frame, frame_outside);
+    EXPECT_TRUE(has_line(log_lines(), "A frame was asked for from inside a frame"));
 }
 
 TEST_F(AdversarialTest, LoopsOverChildrenAndRootsMayMakeAndDestroy) {
@@ -525,9 +558,12 @@ struct Breeder : Component {
 };
 
 TEST_F(AdversarialTest, TeardownEndsWhenDestructorsKeepMakingObjects) {
+    // The engine's own log goes with it, so the line is read from a stream that outlives it.
+    std::ostringstream heard;
+    host().logger().attach_stream(&heard);
     engine().create_object("First").add_component<Breeder>();
     Engine::reset();
-    SUCCEED();
+    EXPECT_NE(heard.str().find("Teardown gave up after "), std::string::npos) << heard.str();
 }
 
 TEST_F(AdversarialTest, AFrameTooShortForTheClockIsRefusedAndRunForReturns) {
@@ -599,6 +635,57 @@ TEST_F(AdversarialTest, OneRuleForTimesInCallsAndWaits) {
     engine().run_frames(3);
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(sequence_ticks, 1);
+}
+
+TEST_F(AdversarialTest, ANegativeTimeCountsAsZeroInCallsAndWaits) {
+    using Frames = std::vector<std::uint64_t>;
+    using Start = std::function<void(Hook&, double, Frames&)>;
+    const auto note = [](Frames& ran) { ran.push_back(Engine::current().clock().frame); };
+    struct Case {
+        std::string_view work;
+        Start start;
+    };
+    const Case cases[] = {
+        {"delayed call",
+         [note](Hook& host, double t, Frames& ran) {
+             host.schedule("call", t, [note, &ran] { note(ran); });
+         }},
+        {"repeating call",
+         [note](Hook& host, double t, Frames& ran) {
+             host.schedule_repeating("call", t, 1.0, [note, &ran] { note(ran); });
+         }},
+        {"scaled wait",
+         [note](Hook& host, double t, Frames& ran) {
+             host.start_sequence([note, t, &ran]() -> Sequence {
+                 for (int i = 0; i < 2; ++i) {
+                     co_await wait::scaled_seconds(t);
+                     note(ran);
+                 }
+             });
+         }},
+        {"real wait",
+         [note](Hook& host, double t, Frames& ran) {
+             host.start_sequence([note, t, &ran]() -> Sequence {
+                 for (int i = 0; i < 2; ++i) {
+                     co_await wait::real_seconds(t);
+                     note(ran);
+                 }
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        Frames at_zero;
+        Frames at_negative;
+        for (const auto& [t, ran] :
+             {std::pair<double, Frames*>{0.0, &at_zero}, {-5.0, &at_negative}}) {
+            Engine::reset();
+            c.start(engine().create_object("Host").add_component<Hook>(), t, *ran);
+            engine().run_for(3.0);
+            EXPECT_FALSE(has_line(log_lines(), "[error]")) << c.work << " of " << t;
+        }
+        EXPECT_FALSE(at_zero.empty()) << c.work;
+        EXPECT_EQ(at_negative, at_zero) << c.work;
+    }
 }
 
 TEST_F(AdversarialTest, AbsurdTimesAreRefusedAndGameTimeStaysFinite) {
