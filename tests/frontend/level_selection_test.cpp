@@ -185,6 +185,21 @@ TEST_F(LevelSelectionTest, GeneratedButtonsAreLabelledOneToAHundredAndPlayTheirO
     EXPECT_TRUE(logged("[info] levelno37"));
 }
 
+TEST_F(LevelSelectionTest, AGeneratorCopyingItsOwnObjectStillEndsTheFrame) {
+    // Each copy carries the generator too, and its first run copies itself a hundred times.
+    auto& generator = ui<ButtonListControl>("Generator");
+    engine::SceneObject& own = generator.object();
+    set_reference(own.add_component<ListButton>(), "butonNO", ui<engine::Text>("Label", &own));
+    set_reference(generator, "buttonTemp", own);
+    engine().step();
+    EXPECT_THAT(log_lines(),
+                Contains(HasSubstr("on \"Generator\" waits for the next frame's first runs: first "
+                                   "runs made more than")));
+    const std::size_t after_one = engine().object_count();
+    engine().step();
+    EXPECT_GT(engine().object_count(), after_one) << "the copies' first runs come a frame later";
+}
+
 TEST_F(LevelSelectionTest, ModeSelectionHidesNextAndLeadsToTheBarOrTheShop) {
     host().scenes().add("PlayerSelection", [](engine::Engine&) {});
     auto& modes = ui<ModeSelection>("Modes");

@@ -122,6 +122,20 @@ TEST_F(GamePlayManagerTest, NewSceneManagerTakesTheSlotOver) {
     EXPECT_FALSE(first.manager);
 }
 
+TEST_F(GamePlayManagerTest, ALayoutHoldingAManagerStillEndsTheFrame) {
+    // Each placed copy's manager places the layout again when it first runs.
+    core::GameManager::Instance().CurrentLevel = 1;
+    MissionScene scene = build({});
+    engine::SceneObject& layout = *scene.manager->arrayOfEnviornment[1].arrayOfSpawnLevels[0];
+    layout.add_component<GamePlayManager>().arrayOfEnviornment = scene.manager->arrayOfEnviornment;
+    engine().step();
+    EXPECT_THAT(lines_with("waits for the next frame's first runs"), Not(IsEmpty()));
+    const std::size_t after_one = MissionScene::placed_layouts().size();
+    engine().step();
+    EXPECT_GT(MissionScene::placed_layouts().size(), after_one)
+        << "the copies' first runs come a frame later";
+}
+
 TEST_F(GamePlayManagerTest, MissingLayoutIsReportedAndNothingIsPlaced) {
     start(25, {.levels = 3});
     EXPECT_EQ(lines_with("the environment has no layout at position 24").size(), 1U);

@@ -406,7 +406,7 @@ class Engine final : private FaultSink, private SceneStage {
     [[gnu::cold]] void refuse_frame_length(double real_seconds);
     void run_main_thread_queue();
     void run_first_runs();
-    [[gnu::cold]] void defer_first_runs(std::size_t from);
+    [[gnu::cold]] void defer_first_runs(std::size_t from, const std::string& why);
     void run_frame_steps();
     void run_contacts();
     void find_contacts();

@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -165,9 +166,11 @@ void Engine::run_main_thread_queue() {
 namespace {
 
 /// Components enabled during the first-run phase get their first run in it too, this many
-/// generations deep; content whose first run makes more of itself would otherwise never end a
-/// frame.
+/// generations deep and this many in all; content whose first run makes more of itself would
+/// otherwise never end a frame, and content that makes many copies of itself would fill memory
+/// within one.
 constexpr int kMostFirstRunGenerations = 16;
+constexpr std::size_t kMostFirstRunsMadeByFirstRuns = 4096;
 
 }  // namespace
 
@@ -176,14 +179,23 @@ void Engine::run_first_runs() {
         return;
     }
     int generation = 0;
-    std::size_t generation_end = pending_first_runs_.size();
+    const std::size_t pending_before = pending_first_runs_.size();
+    std::size_t generation_end = pending_before;
     for (std::size_t i = 0; i < pending_first_runs_.size(); ++i) {
         if (i == generation_end) {
             generation_end = pending_first_runs_.size();
             if (++generation == kMostFirstRunGenerations) {
-                defer_first_runs(i);
+                defer_first_runs(i, "components made by first runs went " +
+                                        std::to_string(kMostFirstRunGenerations) +
+                                        " generations deep");
                 return;
             }
+        }
+        if (pending_first_runs_.size() - pending_before > kMostFirstRunsMadeByFirstRuns) {
+            defer_first_runs(i, "first runs made more than " +
+                                    std::to_string(kMostFirstRunsMadeByFirstRuns) +
+                                    " components in one frame");
+            return;
         }
         Component* component = resolve(pending_first_runs_[i]);
         if (component == nullptr || component->started_ || !component->live_) {
@@ -199,7 +211,7 @@ void Engine::run_first_runs() {
     pending_first_runs_.clear();
 }
 
-void Engine::defer_first_runs(std::size_t from) {
+void Engine::defer_first_runs(std::size_t from, const std::string& why) {
     const Component* first = nullptr;
     for (std::size_t i = from; i < pending_first_runs_.size() && first == nullptr; ++i) {
         first = resolve(pending_first_runs_[i]);
@@ -207,9 +219,7 @@ void Engine::defer_first_runs(std::size_t from) {
     if (first != nullptr) {
         services_.logger.error(std::string(first->type_name()) + " on " +
                                in_quotes(first->object().path()) +
-                               " waits for the next frame's first runs: components made by first "
-                               "runs went " +
-                               std::to_string(kMostFirstRunGenerations) + " generations deep");
+                               " waits for the next frame's first runs: " + why);
     }
     pending_first_runs_.erase(pending_first_runs_.begin(),
                               pending_first_runs_.begin() + static_cast<std::ptrdiff_t>(from));
