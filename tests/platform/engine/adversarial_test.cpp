@@ -641,6 +641,16 @@ TEST_F(AdversarialTest, ANegativeTimeCountsAsZeroInCallsAndWaits) {
     using Frames = std::vector<std::uint64_t>;
     using Start = std::function<void(Hook&, double, Frames&)>;
     const auto note = [](Frames& ran) { ran.push_back(Engine::current().clock().frame); };
+    const auto waits_twice = [note](auto wait_for) -> Start {
+        return [note, wait_for](Hook& host, double t, Frames& ran) {
+            host.start_sequence([note, wait_for, t, &ran]() -> Sequence {
+                for (int i = 0; i < 2; ++i) {
+                    co_await wait_for(t);
+                    note(ran);
+                }
+            });
+        };
+    };
     struct Case {
         std::string_view work;
         Start start;
@@ -654,24 +664,8 @@ TEST_F(AdversarialTest, ANegativeTimeCountsAsZeroInCallsAndWaits) {
          [note](Hook& host, double t, Frames& ran) {
              host.schedule_repeating("call", t, 1.0, [note, &ran] { note(ran); });
          }},
-        {"scaled wait",
-         [note](Hook& host, double t, Frames& ran) {
-             host.start_sequence([note, t, &ran]() -> Sequence {
-                 for (int i = 0; i < 2; ++i) {
-                     co_await wait::scaled_seconds(t);
-                     note(ran);
-                 }
-             });
-         }},
-        {"real wait",
-         [note](Hook& host, double t, Frames& ran) {
-             host.start_sequence([note, t, &ran]() -> Sequence {
-                 for (int i = 0; i < 2; ++i) {
-                     co_await wait::real_seconds(t);
-                     note(ran);
-                 }
-             });
-         }},
+        {"scaled wait", waits_twice([](double t) { return wait::scaled_seconds(t); })},
+        {"real wait", waits_twice([](double t) { return wait::real_seconds(t); })},
     };
     for (const Case& c : cases) {
         Frames at_zero;
