@@ -84,12 +84,15 @@ results=bench
 [ -n "$filter" ] && results="$out"
 
 sections=()
+# A campaign that plays differently from the build before is reported as such in its table; the
+# report is still written, and the run ends with status 1.
+campaign_status=0
 if [ -z "$filter" ] && build/release/src/app/sortie autoplay --help >/dev/null 2>&1; then
     echo "Running the campaign (levels 1-19) ..." >&2
     python3 scripts/measure_campaign.py build/release/src/app/sortie --levels 1-19 \
         --runs "$repetitions" --markdown "$out/campaign.md" --readme-lines "$out/campaign-readme.md" \
-        "${before[@]}" >&2
-    sections+=(--section "Campaign=$out/campaign.md")
+        "${before[@]}" >&2 || campaign_status=$?
+    [ -s "$out/campaign.md" ] && sections+=(--section "Campaign=$out/campaign.md")
 fi
 readme=()
 [ -z "$filter" ] && readme=(--readme README.md --readme-lines "$out/campaign-readme.md")
@@ -101,3 +104,4 @@ python3 scripts/bench_report.py "${runs[@]}" --rules bench/baselines.json \
     --markdown "$results/RESULTS.md" --json "$results/results.json" --compiler "${compiler:-c++}" \
     --repetitions "$repetitions" --load-at-start "$load_at_start" "${sections[@]}" "${readme[@]}" \
     "${compare[@]}"
+exit "$campaign_status"
