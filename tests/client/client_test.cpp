@@ -204,8 +204,14 @@ TEST_F(ClientTest, AWindowOnADisplayThatIsNotThereIsAClearErrorNotAnInvisibleGam
     enter("MainMenu");
     const char* display = std::getenv("DISPLAY");
     const std::string kept = display != nullptr ? display : "";
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept_bus = bus != nullptr ? bus : "";
     ::setenv("DISPLAY", ":4179", 1);
     ::unsetenv("WAYLAND_DISPLAY");
+    // With a display named and no session bus, the video start-up asks the message bus to launch
+    // one through that display, and the launcher can wait for ever when several start at once.
+    // Nothing here needs a bus, so it is pointed at one that is not there.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sortie-test-bus", 1);
     ClientOptions options;
     options.sound = false;
     EXPECT_THROW(Client(engine(), std::move(options)), WindowUnavailable);
@@ -213,6 +219,11 @@ TEST_F(ClientTest, AWindowOnADisplayThatIsNotThereIsAClearErrorNotAnInvisibleGam
         ::setenv("DISPLAY", kept.c_str(), 1);
     } else {
         ::unsetenv("DISPLAY");
+    }
+    if (bus != nullptr) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", kept_bus.c_str(), 1);
+    } else {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 }
 
