@@ -591,16 +591,46 @@ void AutoplayBot::fight(engine::Engine& engine) {
     }
 }
 
-AutoplayBot::SoughtKinds AutoplayBot::sought_kinds_of(engine::Component& component) {
+std::size_t SoughtKindTable::home_of(const std::type_info* type, std::size_t mask) {
+    // Type records are pointer-aligned and sit apart, so the bits above the alignment spread well.
+    return (reinterpret_cast<std::uintptr_t>(type) >> 4) & mask;
+}
+
+SoughtKindTable::Kinds SoughtKindTable::of(const engine::Component& component) {
     const std::type_info* type = &typeid(component);
-    const auto known = sought_kinds_.find(type);
-    if (known != sought_kinds_.end()) {
-        return known->second;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home_of(type, mask);; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.type == type) {
+            return slot.kinds;
+        }
+        if (slot.type == nullptr) {
+            slot = {type,
+                    {.enemy = dynamic_cast<const kits::ShooterEnemy*>(&component) != nullptr,
+                     .pack = dynamic_cast<const kits::HealthPickup*>(&component) != nullptr}};
+            const Kinds kinds = slot.kinds;
+            if (++used_ * 2 > slots_.size()) {
+                grow();
+            }
+            return kinds;
+        }
     }
-    const SoughtKinds kinds{.enemy = dynamic_cast<kits::ShooterEnemy*>(&component) != nullptr,
-                            .pack = dynamic_cast<kits::HealthPickup*>(&component) != nullptr};
-    sought_kinds_.emplace(type, kinds);
-    return kinds;
+}
+
+void SoughtKindTable::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.type == nullptr) {
+            continue;
+        }
+        std::size_t at = home_of(slot.type, mask);
+        while (slots_[at].type != nullptr) {
+            at = (at + 1) & mask;
+        }
+        slots_[at] = slot;
+    }
 }
 
 void AutoplayBot::retarget(engine::Engine& engine) {
@@ -621,14 +651,15 @@ void AutoplayBot::retarget(engine::Engine& engine) {
     kits::HealthPickup* nearest_pack = nullptr;
     engine.for_each_object(false, [&](engine::SceneObject& object) {
         for (engine::Component* component : object.components()) {
-            const SoughtKinds kinds = sought_kinds_of(*component);
-            if (auto* enemy = kinds.enemy ? dynamic_cast<kits::ShooterEnemy*>(component) : nullptr;
+            const SoughtKindTable::Kinds kinds = sought_kinds_.of(*component);
+            // The table has seen this very type derive from the one sought.
+            if (auto* enemy = kinds.enemy ? static_cast<kits::ShooterEnemy*>(component) : nullptr;
                 enemy != nullptr && !enemy->dead() &&
                 (nearest == nullptr ||
                  flat_distance(enemy->object()) < flat_distance(nearest->object()))) {
                 nearest = enemy;
             }
-            if (auto* pack = kinds.pack ? dynamic_cast<kits::HealthPickup*>(component) : nullptr;
+            if (auto* pack = kinds.pack ? static_cast<kits::HealthPickup*>(component) : nullptr;
                 pack != nullptr &&
                 (nearest_pack == nullptr ||
                  flat_distance(pack->object()) < flat_distance(nearest_pack->object()))) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -54,6 +54,28 @@ struct BotPlan {
     std::int32_t rounds = 1;
     /// Ends the run once this many levels have been played, retries counted; 0 for no limit.
     std::int32_t stop_after = 0;
+};
+
+/// What the bot's look around seeks in a component, settled once per dynamic type rather than
+/// cast for every component of every object at each look. A few dozen types meet in a campaign,
+/// so an open-addressed table of type pointers finds each in about one probe.
+class SoughtKindTable {
+  public:
+    struct Kinds {
+        bool enemy = false;
+        bool pack = false;
+    };
+    [[nodiscard]] Kinds of(const engine::Component& component);
+
+  private:
+    struct Slot {
+        const std::type_info* type = nullptr;
+        Kinds kinds;
+    };
+    [[nodiscard]] static std::size_t home_of(const std::type_info* type, std::size_t mask);
+    void grow();
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t used_ = 0;
 };
 
 /// Plays the game the way a person would: it only presses buttons that are on screen, found by
@@ -150,14 +172,7 @@ class AutoplayBot {
     engine::Ref<kits::ShooterEnemy> target_;
     engine::Ref<kits::HealthPickup> pickup_;
     double next_retarget_at_ = 0.0;
-    /// What retarget() looks for, settled once per kind of component rather than cast for every
-    /// component of every object at each look.
-    struct SoughtKinds {
-        bool enemy = false;
-        bool pack = false;
-    };
-    std::unordered_map<const std::type_info*, SoughtKinds> sought_kinds_;
-    SoughtKinds sought_kinds_of(engine::Component& component);
+    SoughtKindTable sought_kinds_;
     float aim_error_ = 0.0f;
     float strafe_ = 0.0f;
     bool dodge_ = false;
