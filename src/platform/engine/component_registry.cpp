@@ -31,7 +31,8 @@ void ComponentRegistry::add(std::string name, Factory factory, OwnMoments own) {
     if (factory == nullptr) {
         throw std::invalid_argument("component type \"" + name + "\" needs a factory");
     }
-    factories_.insert_or_assign(std::move(name), Entry{factory, own});
+    const std::string_view lasting_name = lasting_type_name(name);
+    factories_.insert_or_assign(std::move(name), Entry{factory, own, lasting_name});
 }
 
 bool ComponentRegistry::contains(std::string_view name) const {
@@ -47,13 +48,25 @@ std::vector<std::string> ComponentRegistry::names() const {
     return all;
 }
 
-Component& ComponentRegistry::add_to(SceneObject& object, std::string_view name) const {
+ComponentRegistry::Kind ComponentRegistry::find(std::string_view name) const {
     const auto it = factories_.find(name);
-    if (it == factories_.end()) {
+    return it == factories_.end() ? Kind() : Kind(&it->second);
+}
+
+Component& ComponentRegistry::add_to(SceneObject& object, std::string_view name) const {
+    const Kind kind = find(name);
+    if (!kind) {
         throw std::invalid_argument("no component type named \"" + std::string(name) + "\"");
     }
-    const Entry& entry = it->second;
-    return object.add_component(entry.factory(), lasting_type_name(name), entry.factory, entry.own);
+    return add_to(object, kind);
+}
+
+Component& ComponentRegistry::add_to(SceneObject& object, Kind kind) const {
+    if (!kind) {
+        throw std::invalid_argument("no component type given");
+    }
+    const Entry& entry = *kind.entry_;
+    return object.add_component(entry.factory(), entry.lasting_name, entry.factory, entry.own);
 }
 
 void register_engine_components(ComponentRegistry& registry) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -88,15 +89,15 @@ class SceneFileLoader {
         for (const SceneTemplate::ObjectForm& form : prepared.objects) {
             SceneObject* parent =
                 form.parent < 0 ? nullptr : made[static_cast<std::size_t>(form.parent)];
-            SceneObject& object = form.template_root ? engine_.create_template(*form.name)
-                                                     : engine_.create_object(*form.name, parent);
+            SceneObject& object = form.template_root ? engine_.create_template(form.name())
+                                                     : engine_.create_object(form.name(), parent);
             made.push_back(&object);
             if (parent == nullptr) {
                 (form.template_root ? templates_ : roots_).push_back(&object);
             }
-            apply_settings(form, object);
-            for (const SceneTemplate::ComponentForm& entry : form.components) {
-                Component& component = registry_.add_to(object, *entry.type_name);
+            apply_settings(prepared.settings_of(form), object);
+            for (const SceneTemplate::ComponentForm& entry : prepared.components_of(form)) {
+                Component& component = registry_.add_to(object, entry.kind);
                 if (entry.enabled) {
                     component.set_enabled(*entry.enabled);
                 }
@@ -114,9 +115,10 @@ class SceneFileLoader {
     std::vector<ContentError> take_errors() { return std::move(errors_); }
 
   private:
-    static void apply_settings(const SceneTemplate::ObjectForm& form, SceneObject& object) {
+    static void apply_settings(std::span<const SceneTemplate::Setting> settings,
+                               SceneObject& object) {
         using Kind = SceneTemplate::Setting::Kind;
-        for (const SceneTemplate::Setting& setting : form.settings) {
+        for (const SceneTemplate::Setting& setting : settings) {
             switch (setting.kind) {
                 case Kind::tag:
                     object.set_tag(setting.tag);
@@ -136,19 +138,21 @@ class SceneFileLoader {
 
     void read_all_fields() {
         const ReferenceCodec codec = make_codec();
+        std::vector<FieldError> field_errors;
         for (const PendingComponent& pending : pending_) {
-            const std::string type_name(pending.component->type_name());
-            std::vector<FieldError> field_errors;
+            field_errors.clear();
+            const std::string_view type_name = pending.component->type_name();
             try {
                 read_fields(*pending.component, *pending.entry, codec, field_errors,
                             {"type", "enabled"});
             } catch (const std::exception& e) {
-                report(std::string(pending.object_path), type_name,
+                report(std::string(pending.object_path), std::string(type_name),
                        std::string("its fields could not be read: ") + e.what());
             }
             for (FieldError& error : field_errors) {
                 report(std::string(pending.object_path),
-                       error.field.empty() ? type_name : type_name + "." + error.field,
+                       error.field.empty() ? std::string(type_name)
+                                           : std::string(type_name) + "." + error.field,
                        std::move(error.message));
             }
         }

@@ -90,13 +90,14 @@ class Preparer {
         const std::string& object_name = name->get_ref<const std::string&>();
         const int index = static_cast<int>(result_.objects.size());
         SceneTemplate::ObjectForm& object = result_.objects.emplace_back();
-        object.name = &object_name;
         object.parent = parent;
         object.template_root = parent < 0 && templates;
         // As SceneObject::path() puts it: a template's objects under "@".
         object.path =
             parent < 0 ? (templates ? "@" : "") + object_name
                        : result_.objects[static_cast<std::size_t>(parent)].path + "/" + object_name;
+        object.name_size = static_cast<std::uint32_t>(object_name.size());
+        object.settings.first = static_cast<std::uint32_t>(result_.settings.size());
         const std::string path = object.path;
         if (object_name.empty() || object_name.find_first_of("/:") != std::string::npos) {
             fault(path, "name",
@@ -106,13 +107,13 @@ class Preparer {
         for (const auto& [key, value] : form.items()) {
             if (key == "tag") {
                 if (value.is_string()) {
-                    object.settings.push_back({Kind::tag, value.get<std::string>(), true, {}});
+                    result_.settings.push_back({Kind::tag, value.get<std::string>(), true, {}});
                 } else {
                     fault(path, key, "expected a string");
                 }
             } else if (key == "active") {
                 if (value.is_boolean()) {
-                    object.settings.push_back({Kind::active, {}, value.get<bool>(), {}});
+                    result_.settings.push_back({Kind::active, {}, value.get<bool>(), {}});
                 } else {
                     fault(path, key, "expected a bool");
                 }
@@ -121,18 +122,23 @@ class Preparer {
                 if (!vector) {
                     fault(path, key, "expected [x, y, z]");
                 } else {
-                    object.settings.push_back(
+                    result_.settings.push_back(
                         {key == "position" ? Kind::position : Kind::rotation, {}, true, *vector});
                 }
             } else if (key != "name" && key != "components" && key != "children") {
                 fault(path, key, "unknown member");
             }
         }
+        object.settings.count =
+            static_cast<std::uint32_t>(result_.settings.size()) - object.settings.first;
         prepare_components(form, index, path);
         prepare_list(form, "children", index, path, templates, depth + 1);
     }
 
     void prepare_components(const Json& form, int index, const std::string& path) {
+        // No object is added while its own components are read, so the reference holds.
+        SceneTemplate::Span& span = result_.objects[static_cast<std::size_t>(index)].components;
+        span.first = static_cast<std::uint32_t>(result_.components.size());
         const auto list = form.find("components");
         if (list == form.end()) {
             return;
@@ -150,11 +156,12 @@ class Preparer {
                 continue;
             }
             const std::string& type_name = type->get_ref<const std::string&>();
-            if (!registry_.contains(type_name)) {
+            const ComponentRegistry::Kind kind = registry_.find(type_name);
+            if (!kind) {
                 fault(path, type_name, "unknown component type");
                 continue;
             }
-            SceneTemplate::ComponentForm component{&type_name, std::nullopt, &entry};
+            SceneTemplate::ComponentForm component{kind, std::nullopt, &entry};
             if (const auto enabled = entry.find("enabled"); enabled != entry.end()) {
                 if (enabled->is_boolean()) {
                     component.enabled = enabled->get<bool>();
@@ -162,7 +169,8 @@ class Preparer {
                     fault(path, type_name + ".enabled", "expected a bool");
                 }
             }
-            result_.objects[static_cast<std::size_t>(index)].components.push_back(component);
+            result_.components.push_back(component);
+            ++span.count;
         }
     }
 
