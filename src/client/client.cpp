@@ -135,6 +135,7 @@ class Client::Impl {
     [[nodiscard]] int frames_run() const { return frame_; }
     [[nodiscard]] CursorState cursor() const { return {cursor_shown_, captured_}; }
     [[nodiscard]] std::vector<std::string> texts_shown() const { return texts_.shown(); }
+    [[nodiscard]] int ground_redraws() const { return world_.ground_redraws(); }
 
   private:
     /// Without its pictures the world is drawn in plain shapes, and the log says why.
@@ -368,6 +369,10 @@ CursorState Client::cursor() const {
 
 std::vector<std::string> Client::texts_shown() const {
     return impl_->texts_shown();
+}
+
+int Client::ground_redraws() const {
+    return impl_->ground_redraws();
 }
 
 }  // namespace sortie::client

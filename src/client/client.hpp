@@ -76,6 +76,8 @@ class Client {
     [[nodiscard]] CursorState cursor() const;
     /// The texts the last frame drew, in byte order, each once.
     [[nodiscard]] std::vector<std::string> texts_shown() const;
+    /// How many times the level's ground picture has been drawn since the window opened.
+    [[nodiscard]] int ground_redraws() const;
 
   private:
     class Impl;

@@ -144,8 +144,18 @@ void WorldView::paint(const engine::Engine& engine, SDL_Renderer* renderer,
                           multiplied(look.top, tint), multiplied(look.bottom, tint));
         }
     };
-    if (sprites_ == nullptr ||
-        !ground_cache_.paint(renderer, camera, screen, ground_key, draw_ground)) {
+    if (sprites_ != nullptr && grounds.empty()) {
+        // A level's first frame comes before its ground is shown. Plain ground is one fill, as the
+        // picture would place it, and the picture is kept: a retry shows the same ground again,
+        // and drawing it is most of a level's loading pause.
+        fill_rect(renderer,
+                  {screen.x - GroundCache::kMargin, screen.y - GroundCache::kMargin,
+                   std::ceil(screen.w + 2.0f * GroundCache::kMargin),
+                   std::ceil(screen.h + 2.0f * GroundCache::kMargin)},
+                  kOpenGround);
+        tiled = true;
+    } else if (sprites_ == nullptr ||
+               !ground_cache_.paint(renderer, camera, screen, ground_key, draw_ground)) {
         draw_ground(camera, screen);
     } else {
         tiled = true;

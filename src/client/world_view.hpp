@@ -35,6 +35,8 @@ class WorldView {
 
     /// Draws the world with these sprites from now on; nullptr goes back to plain shapes.
     void set_sprites(SpritePainter* sprites) { sprites_ = sprites; }
+    /// How many times the ground's picture has been drawn.
+    [[nodiscard]] int ground_redraws() const { return ground_cache_.redraws(); }
 
   private:
     SpritePainter* sprites_ = nullptr;

@@ -431,6 +431,27 @@ TEST_F(ContentTest, TheLoadingCoverShowsNothingOfTheLevelBehindIt) {
     EXPECT_EQ(colours_in(picture, {600, 200, 80, 80}), 1U);
 }
 
+TEST_F(ContentTest, ALevelLoadDrawsTheGroundsPictureOnlyWhenTheGroundChanges) {
+    // Levels alternate city and desert ground. A level's first frame has no ground yet; drawing
+    // that empty ground into the kept picture cost a second full drawing at every load.
+    const auto run_frames = [&] {
+        for (int i = 0; i < 4; ++i) {
+            window_->frame();
+        }
+    };
+    ASSERT_TRUE(open_level(2));
+    run_frames();
+    const int shown = window_->ground_redraws();
+    EXPECT_GE(shown, 1);
+    engine().load_scene("GamePlay");  // Retry: the same ground
+    run_frames();
+    EXPECT_EQ(window_->ground_redraws(), shown);
+    core::GameManager::Instance().CurrentLevel = 3;  // Next: another ground
+    engine().load_scene("GamePlay");
+    run_frames();
+    EXPECT_EQ(window_->ground_redraws(), shown + 1);
+}
+
 /// WCAG's contrast ratio of two 8-bit colours packed as in Picture::pixel.
 double contrast_of(std::uint32_t a, std::uint32_t b) {
     const auto luminance = [](std::uint32_t rgba) {
