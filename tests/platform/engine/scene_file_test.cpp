@@ -460,6 +460,22 @@ TEST(ComponentRegistry, KnowsTheEngineComponents) {
     EXPECT_FALSE(registry.contains("Marker"));
 }
 
+// Prepared scenes keep the kinds they found; a name registered again must make its new kind.
+TEST_F(SceneFileTest, AKindFoundOnceMakesWhatItsNameIsRegisteredAs) {
+    ComponentRegistry registry;
+    registry.add<Marker>();
+    const ComponentRegistry::Kind found = registry.find("Marker");
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(registry.find("Unknown"));
+    registry.add(
+        "Marker", +[]() -> std::unique_ptr<Component> { return std::make_unique<Spawner>(); });
+    SceneObject& holder = engine().create_object("Holder");
+    Component& made = registry.add_to(holder, found);
+    EXPECT_NE(dynamic_cast<Spawner*>(&made), nullptr);
+    EXPECT_EQ(made.type_name(), "Marker");
+    EXPECT_THROW(registry.add_to(holder, ComponentRegistry::Kind()), std::invalid_argument);
+}
+
 TEST_F(SceneFileTest, ComponentsOutliveTheirRegistry) {
     SceneObject& holder = engine().create_object("Holder");
     {
