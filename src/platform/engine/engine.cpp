@@ -150,6 +150,7 @@ void Engine::tear_down() {
         gui_components_.clear();
         colliders_.clear();
         pending_first_runs_.clear();
+        held_awakenings_.clear();
         mark_frame_work();
         if (!ended_work && remains.empty()) {
             return;
@@ -363,18 +364,72 @@ void Engine::attach_component(SceneObject& object, std::unique_ptr<Component> co
     }
 }
 
+namespace {
+
+/// Components made during an awakening are awakened inside it, this many awakenings deep and this
+/// many in all; the rest wait for the next frame's start. Content whose awakening copies its own
+/// object would otherwise nest without end, and content that makes many copies of itself would
+/// fill memory within one awakening.
+constexpr int kMostNestedAwakenings = 16;
+constexpr std::size_t kMostAwakenedByAwakenings = 4096;
+
+}  // namespace
+
 void Engine::awaken_component(Component& component) {
     if (component.destroyed_) {
         return;
     }
     if (!component.created_) {
+        if (awakenings_running_ == 0 && !running_held_awakenings_) {
+            awakened_by_awakenings_ = 0;
+            awakening_held_told_ = false;
+        } else if (hold_awakening(component)) {
+            return;
+        }
+        ++awakenings_running_;
+        const struct AwakeningEnds {
+            int& running;
+            ~AwakeningEnds() { --running; }
+        } awakening_ends{awakenings_running_};
         component.created_ = true;
         guarded(component, "on_create", [&] { component.on_create(); });
+        if (!component.destroyed_ && component.enabled_ && !component.live_ &&
+            component.object_->active_in_hierarchy()) {
+            go_live(component);
+        }
+        return;
     }
     if (!component.destroyed_ && component.enabled_ && !component.live_ &&
         component.object_->active_in_hierarchy()) {
         go_live(component);
     }
+}
+
+bool Engine::hold_awakening(Component& component) {
+    const bool too_deep = awakenings_running_ >= kMostNestedAwakenings;
+    if (!too_deep && awakened_by_awakenings_ < kMostAwakenedByAwakenings) {
+        ++awakened_by_awakenings_;
+        return false;
+    }
+    held_awakenings_.push_back(component.id_);
+    mark_frame_work();
+    if (!awakening_held_told_) {
+        awakening_held_told_ = true;
+        services_.logger.error(
+            std::string(component.type_name()) + " on " + in_quotes(component.object_->path()) +
+            " waits for the next frame's awakening: " +
+            (too_deep ? "components made by awakenings went " +
+                            std::to_string(kMostNestedAwakenings) + " awakenings deep"
+                      : "awakenings made more than " + std::to_string(kMostAwakenedByAwakenings) +
+                            " components in one awakening"));
+    }
+    return true;
+}
+
+bool Engine::awakening_held(const Component& component) const {
+    return !component.created_ && !component.destroyed_ &&
+           std::find(held_awakenings_.begin(), held_awakenings_.end(), component.id_) !=
+               held_awakenings_.end();
 }
 
 void Engine::go_live(Component& component) {

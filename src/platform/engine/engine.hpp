@@ -180,6 +180,9 @@ class Engine final : private FaultSink, private SceneStage {
     void run_for(double real_seconds);
     /// True while a frame runs.
     [[nodiscard]] bool in_frame() const { return in_frame_; }
+    /// True while `component` waits for the next frame's start to be awakened (created and
+    /// enabled): awakenings that made more components nested or chained past their bound.
+    [[nodiscard]] bool awakening_held(const Component& component) const;
     /// True where a frame or a reset would pull the world from under running code.
     [[nodiscard]] bool busy() const { return in_frame_ || moments_running_ > 0 || tearing_down_; }
 
@@ -308,6 +311,9 @@ class Engine final : private FaultSink, private SceneStage {
     void keep_across_loads(SceneObject& object);
     void awaken(SceneObject& object);
     void awaken_component(Component& component);
+    /// Whether an awakening starting now would nest or chain past its bound; if so, `component`
+    /// waits for the next frame's start, with an error line for the first to wait.
+    bool hold_awakening(Component& component);
     void go_live(Component& component);
     void go_dormant(Component& component);
     void enter_hierarchy(SceneObject& object);
@@ -404,6 +410,7 @@ class Engine final : private FaultSink, private SceneStage {
     // Frame phases, in the order step() runs them.
     void advance_clocks(double real_seconds);
     [[gnu::cold]] void refuse_frame_length(double real_seconds);
+    void run_held_awakenings();
     void run_main_thread_queue();
     void run_first_runs();
     [[gnu::cold]] void defer_first_runs(std::size_t from, const std::string& why);
@@ -437,6 +444,16 @@ class Engine final : private FaultSink, private SceneStage {
 
     int construction_depth_ = 0;
     std::vector<ComponentId> held_components_;
+    /// Awakenings on the stack, nested.
+    int awakenings_running_ = 0;
+    /// Components awakened inside other awakenings since the outermost began (or since the
+    /// frame's held awakenings began), and whether one had to wait.
+    std::size_t awakened_by_awakenings_ = 0;
+    bool awakening_held_told_ = false;
+    /// True while the frame's start awakens what waited, which counts as one awakening.
+    bool running_held_awakenings_ = false;
+    /// Components whose awakening waits for the next frame's start.
+    std::vector<ComponentId> held_awakenings_;
 
     std::vector<ComponentId> pending_first_runs_;
     ComponentList updatables_{true};

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -24,16 +25,17 @@ inline void Engine::reclaim() {
 
 // The frame, in this order and no other:
 //   1. clocks advance (real by the frame's length, game time by that times the time scale)
-//   2. the main-thread queue (work posted by other threads: the ad SDK's events)
-//   3. first runs of components enabled since the last frame
-//   4. frame steps
-//   5. contacts that began this frame
-//   6. delayed and repeating calls that are due
-//   7. sequences whose wait is over
-//   8. the immediate-mode GUI pass
-//   9. the pending scene load: an immediate one asked for this frame, or a background one now
+//   2. awakenings held back since the last frame (made by awakenings nested past their bound)
+//   3. the main-thread queue (work posted by other threads: the ad SDK's events)
+//   4. first runs of components enabled since the last frame
+//   5. frame steps
+//   6. contacts that began this frame
+//   7. delayed and repeating calls that are due
+//   8. sequences whose wait is over
+//   9. the immediate-mode GUI pass
+//  10. the pending scene load: an immediate one asked for this frame, or a background one now
 //   complete
-//  10. reclamation of what was destroyed
+//  11. reclamation of what was destroyed
 void Engine::step(double real_seconds) {
     if (busy()) [[unlikely]] {
         services_.logger.error(
@@ -55,6 +57,9 @@ void Engine::step(double real_seconds) {
         return;
     }
     // Otherwise each phase is skipped on a test of its own state.
+    if (!held_awakenings_.empty()) [[unlikely]] {
+        run_held_awakenings();
+    }
     if (services_.main_thread->has_work()) [[unlikely]] {
         run_main_thread_queue();
     }
@@ -77,8 +82,9 @@ void Engine::step(double real_seconds) {
 }
 
 bool Engine::has_frame_work() const {
-    return !pending_first_runs_.empty() || !updatables_.entries.empty() || colliders_.size() >= 2 ||
-           !touching_.empty() || !gui_components_.entries.empty() || !services_.gui.idle() ||
+    return !held_awakenings_.empty() || !pending_first_runs_.empty() ||
+           !updatables_.entries.empty() || colliders_.size() >= 2 || !touching_.empty() ||
+           !gui_components_.entries.empty() || !services_.gui.idle() ||
            gui_components_.holes_piled_up() || scene_loading_.has_pending() ||
            world_.has_reclaim_work();
 }
@@ -145,6 +151,23 @@ void Engine::advance_clocks(double real_seconds) {
     clock_.scaled_delta = static_cast<float>(real * clock_.scale);
     clock_.real_now += real;
     clock_.scaled_now += real * clock_.scale;
+}
+
+void Engine::run_held_awakenings() {
+    // One awakening's worth: what waited, and what its awakenings make, share one bound, so
+    // self-copying content grows by about that much a frame. Those awakened meanwhile (their object
+    // shown again) are not awakened twice; those hidden meanwhile wait to be shown.
+    const std::vector<ComponentId> held = std::exchange(held_awakenings_, {});
+    running_held_awakenings_ = true;
+    awakened_by_awakenings_ = 0;
+    awakening_held_told_ = false;
+    for (const ComponentId id : held) {
+        if (Component* component = resolve(id); component != nullptr && !component->created_ &&
+                                                component->object_->active_in_hierarchy()) {
+            awaken_component(*component);
+        }
+    }
+    running_held_awakenings_ = false;
 }
 
 void Engine::run_main_thread_queue() {

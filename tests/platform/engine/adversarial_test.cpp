@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fresh_engine.hpp"
+#include "platform/engine/fields.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/services.hpp"
 #include "platform/engine/world/block_pool.hpp"
@@ -589,6 +591,165 @@ TEST_F(AdversarialTest, FirstRunsThatMakeMoreOfThemselvesEndTheFrame) {
     const std::size_t after_one = engine().object_count();
     engine().step();
     EXPECT_GT(engine().object_count(), after_one) << "the rest get theirs in the next frame";
+}
+
+/// What the awakening cases see, across every copy.
+struct AwakeningTally {
+    int awakened = 0;
+    int awakened_twice = 0;
+    int updates = 0;
+    int stepped_before_awakening = 0;
+    int nesting = 0;
+    int deepest = 0;
+    /// Keeps a nesting without bound finite, so that it fails the test instead of the stack.
+    int copies_left = 0;
+};
+AwakeningTally* g_tally = nullptr;
+
+/// Content whose awakening makes copies: of its own object, or `copies` of `copy_of`.
+struct Awakener : Component {
+    static constexpr std::string_view kTypeName = "Awakener";
+    ObjectRef copy_of;
+    std::int32_t copies = 1;
+    bool awake = false;
+    void describe(Fields& fields) override {
+        fields("copy_of", copy_of);
+        fields("copies", copies);
+    }
+
+  protected:
+    void on_create() override {
+        g_tally->awakened_twice += awake ? 1 : 0;
+        awake = true;
+        ++g_tally->awakened;
+        g_tally->deepest = std::max(g_tally->deepest, ++g_tally->nesting);
+        for (int i = 0; i < copies && g_tally->copies_left > 0; ++i) {
+            --g_tally->copies_left;
+            (void)object().engine().instantiate(copy_of ? *copy_of : object(), nullptr);
+        }
+        --g_tally->nesting;
+    }
+    void on_update() override {
+        ++g_tally->updates;
+        g_tally->stepped_before_awakening += awake ? 0 : 1;
+    }
+};
+
+/// A second kind, for content whose two kinds copy each other.
+struct OtherAwakener : Awakener {
+    static constexpr std::string_view kTypeName = "OtherAwakener";
+};
+
+class AwakeningTest : public AdversarialTest {
+  protected:
+    void SetUp() override {
+        AdversarialTest::SetUp();
+        g_tally = &tally;
+    }
+    void TearDown() override {
+        AdversarialTest::TearDown();
+        g_tally = nullptr;
+    }
+    /// Every awakener in the world not awake yet, each of which must be waiting for its turn.
+    std::vector<Awakener*> asleep() const {
+        std::vector<Awakener*> found;
+        engine().for_each_object(true, [&](SceneObject& object) {
+            for (Awakener* awakener : object.get_components<Awakener>()) {
+                if (!awakener->awake && object.active_in_hierarchy()) {
+                    found.push_back(awakener);
+                }
+            }
+            return true;
+        });
+        return found;
+    }
+    static int lines_with(std::string_view part) {
+        const auto lines = log_lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+    AwakeningTally tally;
+};
+
+struct NestCase {
+    const char* name;
+    bool two_kinds;
+    const char* held_line;
+    friend void PrintTo(const NestCase& nest, std::ostream* out) { *out << nest.name; }
+};
+
+class AwakeningNestTest : public AwakeningTest, public ::testing::WithParamInterface<NestCase> {};
+
+TEST_P(AwakeningNestTest, CopiesMadeDeepInAwakeningsWaitForTheNextFrameAndWakeOnce) {
+    tally.copies_left = 100;
+    if (GetParam().two_kinds) {
+        SceneObject& ping = engine().create_template("Ping");
+        SceneObject& pong = engine().create_template("Pong");
+        ping.add_component<Awakener>().copy_of = ObjectRef(pong);
+        pong.add_component<OtherAwakener>().copy_of = ObjectRef(ping);
+        (void)engine().instantiate(ping, nullptr);
+    } else {
+        engine().create_object("Copier").add_component<Awakener>();
+    }
+    constexpr std::string_view kWaits = "waits for the next frame's awakening";
+    EXPECT_EQ(tally.deepest, 16);
+    EXPECT_EQ(tally.awakened, 16);
+    EXPECT_EQ(lines_with(kWaits), 1);
+    EXPECT_TRUE(has_line(log_lines(), GetParam().held_line))
+        << ::testing::PrintToString(log_lines());
+    for (int frame = 1; frame <= 3; ++frame) {
+        ASSERT_EQ(asleep().size(), 1U) << "frame " << frame;
+        EXPECT_TRUE(engine().awakening_held(*asleep().front()));
+        engine().step();
+        EXPECT_EQ(tally.awakened, 16 * (frame + 1)) << "the one held and its copies, to the bound";
+        EXPECT_EQ(lines_with(kWaits), frame + 1);
+    }
+    EXPECT_EQ(tally.deepest, 16);
+    EXPECT_EQ(tally.awakened_twice, 0);
+    EXPECT_EQ(tally.stepped_before_awakening, 0);
+    EXPECT_GT(tally.updates, 0);
+
+    // One destroyed while it waits is skipped, and nothing else is woken in its place.
+    ASSERT_EQ(asleep().size(), 1U);
+    engine().destroy(asleep().front()->object());
+    const int awakened = tally.awakened;
+    engine().run_frames(2);
+    EXPECT_EQ(tally.awakened, awakened);
+    EXPECT_EQ(tally.awakened_twice, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, AwakeningNestTest,
+    ::testing::Values(
+        NestCase{"CopyingItsOwnObject", false,
+                 "Awakener on \"Copier\" waits for the next frame's awakening: components made "
+                 "by awakenings went 16 awakenings deep"},
+        NestCase{"TwoKindsCopyingEachOther", true,
+                 "Awakener on \"Ping\" waits for the next frame's awakening: components made "
+                 "by awakenings went 16 awakenings deep"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AwakeningTest, ManyCopiesMadeInOneAwakeningWaitPastTheCountAndWakeAtTheFrameStart) {
+    tally.copies_left = 5000;
+    SceneObject& item = engine().create_template("Item");
+    item.add_component<Awakener>().copies = 0;
+    SceneObject& generator = engine().create_template("Generator");
+    auto& making = generator.add_component<Awakener>();
+    making.copy_of = ObjectRef(item);
+    making.copies = 5000;
+    (void)engine().instantiate(generator, nullptr);
+    EXPECT_EQ(tally.awakened, 1 + 4096);
+    EXPECT_EQ(asleep().size(), 5000U - 4096U);
+    EXPECT_EQ(lines_with("Awakener on \"Item\" waits for the next frame's awakening: awakenings "
+                         "made more than 4096 components in one awakening"),
+              1);
+    engine().step();
+    EXPECT_EQ(tally.awakened, 1 + 5000);
+    EXPECT_EQ(tally.updates, 1 + 5000) << "those woken at the frame's start step in that frame";
+    EXPECT_TRUE(asleep().empty());
+    EXPECT_EQ(tally.awakened_twice, 0);
+    EXPECT_EQ(tally.stepped_before_awakening, 0);
 }
 
 // ---- Silent misbehaviour
