@@ -143,6 +143,11 @@ void build_scene(Engine& engine, int count) {
     }
 }
 
+/// Copying a tree into itself doubles it, so a few dozen bytes can ask for millions of objects:
+/// work the engine does as asked, which shows no lifecycle case a smaller world lacks and would
+/// pass for a hang. Past this many, copies are skipped (their bytes still read).
+constexpr std::size_t kMostObjectsToCopyInto = 20'000;
+
 void run_operation(Engine& engine) {
     const std::uint8_t op = next_byte() % 20;
     if (std::getenv("SORTIE_FUZZ_TRACE") != nullptr) {
@@ -181,7 +186,9 @@ void run_operation(Engine& engine) {
         case 4:
             if (SceneObject* object = pick_object()) {
                 SceneObject* parent = next_byte() % 2 ? pick_object() : nullptr;
-                g_run.objects.emplace_back(engine.instantiate(*object, parent));
+                if (engine.object_count() < kMostObjectsToCopyInto) {
+                    g_run.objects.emplace_back(engine.instantiate(*object, parent));
+                }
             }
             break;
         case 5:
@@ -328,7 +335,9 @@ void check_world(const Engine& engine) {
         if (probe->destroyed() || probe->object().destroyed()) {
             broken("a handle resolves to a destroyed component");
         }
-        const bool should_run = probe->enabled() && probe->object().active_in_hierarchy();
+        // One whose awakening waits for the next frame's start is not running yet.
+        const bool should_run = probe->enabled() && probe->object().active_in_hierarchy() &&
+                                !engine.awakening_held(*probe);
         if (probe->is_active_and_enabled() != should_run) {
             if (std::getenv("SORTIE_FUZZ_TRACE") != nullptr) {
                 engine.for_each_object(true, [](SceneObject& object) {
