@@ -376,33 +376,33 @@ constexpr std::size_t kMostAwakenedByAwakenings = 4096;
 }  // namespace
 
 void Engine::awaken_component(Component& component) {
-    if (component.destroyed_) {
-        return;
-    }
-    if (!component.created_) {
-        if (awakenings_running_ == 0 && !running_held_awakenings_) {
-            awakened_by_awakenings_ = 0;
-            awakening_held_told_ = false;
-        } else if (hold_awakening(component)) {
-            return;
-        }
-        ++awakenings_running_;
-        const struct AwakeningEnds {
-            int& running;
-            ~AwakeningEnds() { --running; }
-        } awakening_ends{awakenings_running_};
-        component.created_ = true;
-        guarded(component, "on_create", [&] { component.on_create(); });
+    const auto go_live_if_shown = [&] {
         if (!component.destroyed_ && component.enabled_ && !component.live_ &&
             component.object_->active_in_hierarchy()) {
             go_live(component);
         }
+    };
+    if (component.destroyed_) {
         return;
     }
-    if (!component.destroyed_ && component.enabled_ && !component.live_ &&
-        component.object_->active_in_hierarchy()) {
-        go_live(component);
+    if (component.created_) {
+        go_live_if_shown();
+        return;
     }
+    if (awakenings_running_ == 0 && !running_held_awakenings_) {
+        awakened_by_awakenings_ = 0;
+        awakening_held_told_ = false;
+    } else if (hold_awakening(component)) {
+        return;
+    }
+    ++awakenings_running_;
+    const struct AwakeningEnds {
+        int& running;
+        ~AwakeningEnds() { --running; }
+    } awakening_ends{awakenings_running_};
+    component.created_ = true;
+    guarded(component, "on_create", [&] { component.on_create(); });
+    go_live_if_shown();
 }
 
 bool Engine::hold_awakening(Component& component) {

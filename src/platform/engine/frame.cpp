@@ -157,6 +157,9 @@ void Engine::run_held_awakenings() {
     // One awakening's worth: what waited, and what its awakenings make, share one bound, so
     // self-copying content grows by about that much a frame. Those awakened meanwhile (their object
     // shown again) are not awakened twice; those hidden meanwhile wait to be shown.
+    if (lifecycle_held()) {
+        return;  // a construction batch is open around this frame: they wait for one without
+    }
     const std::vector<ComponentId> held = std::exchange(held_awakenings_, {});
     running_held_awakenings_ = true;
     awakened_by_awakenings_ = 0;
