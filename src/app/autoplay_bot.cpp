@@ -650,8 +650,9 @@ void AutoplayBot::retarget(engine::Engine& engine) {
     kits::ShooterEnemy* nearest = nullptr;
     kits::HealthPickup* nearest_pack = nullptr;
     engine.for_each_object(false, [&](engine::SceneObject& object) {
-        for (engine::Component* component : object.components()) {
-            const SoughtKindTable::Kinds kinds = sought_kinds_.of(*component);
+        object.for_each_component([&](engine::Component& found) {
+            engine::Component* component = &found;
+            const SoughtKindTable::Kinds kinds = sought_kinds_.of(found);
             // The table has seen this very type derive from the one sought.
             if (auto* enemy = kinds.enemy ? static_cast<kits::ShooterEnemy*>(component) : nullptr;
                 enemy != nullptr && !enemy->dead() &&
@@ -665,7 +666,7 @@ void AutoplayBot::retarget(engine::Engine& engine) {
                  flat_distance(pack->object()) < flat_distance(nearest_pack->object()))) {
                 nearest_pack = pack;
             }
-        }
+        });
         return true;
     });
     target_ = nearest;

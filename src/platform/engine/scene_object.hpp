@@ -300,6 +300,19 @@ class SceneObject {
     }
     /// Components in attachment order, destroyed ones excluded.
     [[nodiscard]] std::vector<Component*> components() const;
+    /// Visits the components in attachment order, destroyed ones excluded, without making a list:
+    /// for walks that look at every object each frame. `visit` takes a `Component&`; the walk
+    /// rereads the list at each step, so one it adds to or shortens is safe, though it may then
+    /// see a component twice or pass one over.
+    template <class Visit>
+    void for_each_component(Visit&& visit) const {
+        for (std::size_t at = 0; at < components_.size(); ++at) {
+            Component& component = *components_.items()[at];
+            if (!component.destroyed()) {
+                visit(component);
+            }
+        }
+    }
     /// First component whose type name matches.
     [[nodiscard]] Component* get_component_by_type_name(std::string_view type_name) const;
 
