@@ -317,10 +317,9 @@ TEST_F(AdversarialTest, ClassWideHelpersTalkToTheEngineRunningTheGameCode) {
     process.run_frames(5);
     std::vector<std::string> second_lines;
     std::vector<const Engine*> seen;
-    const Engine* second_address = nullptr;
+    bool only_the_second_was_current = false;
     {
         Engine second;
-        second_address = &second;
         second.run_frames(2);
         Hook& hook = second.create_object("Hook").add_component<Hook>();
         (void)hook.object().add_component<Announcer>();
@@ -331,9 +330,11 @@ TEST_F(AdversarialTest, ClassWideHelpersTalkToTheEngineRunningTheGameCode) {
         };
         second.step();
         second_lines = second.logger().lines();
+        only_the_second_was_current = seen == std::vector<const Engine*>{&second};
         clear_log();
     }
-    EXPECT_EQ(seen, (std::vector<const Engine*>{second_address}));
+    // Compared while the second engine lives: its address means nothing once it is gone.
+    EXPECT_TRUE(only_the_second_was_current) << seen.size() << " engines were current";
     EXPECT_EQ(second_lines, (std::vector<std::string>{
                                 "[info] enabled at frame 2", "[info] update at frame 3",
                                 "[error] Scene \"Nowhere\" cannot be loaded: there is no scene "
