@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "app/command.hpp"
 #include "game/content_dir.hpp"
 #include "read_text.hpp"
+#include "scoped_environment.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;  // NOLINT: POSIX declares it nowhere else
@@ -35,29 +35,8 @@ struct ProgramRun {
 
 using testing::read_text;
 
-/// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::NoSessionBus;
+using testing::ScopedEnvironment;
 
 class WindowLaunchTest : public ::testing::Test {
   protected:
@@ -125,6 +104,7 @@ TEST_F(WindowLaunchTest, PlayRunsTheWindowBesideTheCommandAndPassesItsWordsAndSt
 
 TEST_F(WindowLaunchTest, NoWindowFailsPlayButTheBareCommandPlaysHeadless) {
     const ScopedEnvironment display("DISPLAY", ":0");
+    const NoSessionBus no_bus;
     const ScopedEnvironment driver("SDL_VIDEODRIVER", "no-such-driver");
 
     const ProgramRun played = sortie({"play", "--data-dir", data_dir()});

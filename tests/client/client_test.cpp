@@ -16,6 +16,7 @@
 #include "platform/engine/services.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/kits/touch_input.hpp"
+#include "scoped_environment.hpp"
 #include "temp_dir.hpp"
 
 namespace sortie::client {
@@ -202,29 +203,12 @@ TEST_F(ClientTest, EscapePausesAndResumesThroughTheScenesOwnButtons) {
 
 TEST_F(ClientTest, AWindowOnADisplayThatIsNotThereIsAClearErrorNotAnInvisibleGame) {
     enter("MainMenu");
-    const char* display = std::getenv("DISPLAY");
-    const std::string kept = display != nullptr ? display : "";
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string kept_bus = bus != nullptr ? bus : "";
-    ::setenv("DISPLAY", ":4179", 1);
+    const testing::ScopedEnvironment display("DISPLAY", ":4179");
+    const testing::NoSessionBus no_bus;
     ::unsetenv("WAYLAND_DISPLAY");
-    // With a display named and no session bus, the video start-up asks the message bus to launch
-    // one through that display, and the launcher can wait for ever when several start at once.
-    // Nothing here needs a bus, so it is pointed at one that is not there.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sortie-test-bus", 1);
     ClientOptions options;
     options.sound = false;
     EXPECT_THROW(Client(engine(), std::move(options)), WindowUnavailable);
-    if (display != nullptr) {
-        ::setenv("DISPLAY", kept.c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
-    if (bus != nullptr) {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", kept_bus.c_str(), 1);
-    } else {
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
 }
 
 TEST(FramePacerTest, SleepsOutTheRestOfEachPeriodAndStartsAfreshAfterALateFrame) {
