@@ -52,7 +52,8 @@ void Engine::step(double real_seconds) {
     advance_clocks(real_seconds);
     // A frame that only waits for due times skips every phase on one summary and the soonest due
     // times; work added since the last frame's end marked the summary, so nothing is missed.
-    if (!frame_work_ && scheduler_.quiet() && !services_.main_thread->has_work()) [[likely]] {
+    if (!frame_work_ && scheduler_.quiet_at(clock_.scaled_now, clock_.real_now) &&
+        !services_.main_thread->has_work()) [[likely]] {
         assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
         return;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "fresh_engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/schedule/scheduler.hpp"
+#include "platform/engine/schedule/time_queue.hpp"
 #include "platform/engine/services.hpp"
 
 namespace sortie::engine {
@@ -576,6 +578,24 @@ TEST_F(TimingTest, WorkAddedBetweenWaitingFramesRunsInTheNextFrame) {
         EXPECT_TRUE(ran());
         engine.run_frames(3);
     }
+}
+
+TEST(DueFromTest, AQuietClockReadingIsOneTheToleranceStillKeepsShortOfTheDueTime) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double tolerance = 1e-6;
+    const auto below = [](double x) { return std::nextafter(x, -inf); };
+    const auto above = [](double x) { return std::nextafter(x, inf); };
+    for (const double due :
+         {1.0, 0.5, 1.0 / 3.0, 0.0, -3.0, 1e-7, 1e-6, 1e9 + 0.1, 1e300,
+          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(due);
+        const double from = due_from(due, tolerance);
+        for (const double now : {below(below(from)), below(from), from, above(from)}) {
+            EXPECT_EQ(now < from, now + tolerance < due) << "at " << now;
+        }
+    }
+    EXPECT_EQ(due_from(inf, tolerance), inf) << "nothing waiting: quiet at every finite reading";
+    EXPECT_EQ(due_from(-inf, tolerance), -inf) << "work to do: never quiet";
 }
 
 TEST(EngineConfigTest, FrameSettingsOutOfRangeAreRefusedAndTheDefaultsUsed) {

@@ -125,8 +125,9 @@ void Scheduler::settle() {
         mark_work();
         return;
     }
-    quiet_scaled_until_ = std::min(call_queue_.soonest_due(), scaled_waits_.soonest_due());
-    quiet_real_until_ = real_waits_.soonest_due();
+    quiet_scaled_below_ =
+        due_from(std::min(call_queue_.soonest_due(), scaled_waits_.soonest_due()), kClockTolerance);
+    quiet_real_below_ = due_from(real_waits_.soonest_due(), kClockTolerance);
 }
 
 bool Scheduler::waits_on_due_times_only() const {

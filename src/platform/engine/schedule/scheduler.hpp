@@ -68,16 +68,17 @@ class Scheduler {
     void start(Component& owner, Sequence sequence, std::unique_ptr<detail::SequenceMaker> maker);
     void stop_sequences(ComponentId owner);
 
-    /// True while nothing is due by the clock's present times and nothing else waits for a frame:
-    /// no every-frame call, no polled wait, nothing to drop or sweep. Exact from one frame's end
-    /// (settle) to the next change of work, which undoes it; the frame then runs every phase.
-    [[nodiscard]] bool quiet() const {
-        return clock_.scaled_now + kClockTolerance < quiet_scaled_until_ &&
-               clock_.real_now + kClockTolerance < quiet_real_until_;
+    /// True while nothing is due at these clock readings and nothing else waits for a frame: no
+    /// every-frame call, no polled wait, nothing to drop or sweep. Exact from one frame's end
+    /// (settle) to the next change of work, which undoes it; the frame then runs every phase. The
+    /// readings are the caller's, so a frame that has just advanced the clock compares what it
+    /// holds instead of reading the clock back.
+    [[nodiscard]] bool quiet_at(double scaled_now, double real_now) const {
+        return scaled_now < quiet_scaled_below_ && real_now < quiet_real_below_;
     }
     /// End of a frame: works out how long the scheduler stays quiet, if it can at all.
     void settle();
-    /// Whether only due times stand between the next frames and work; for checking quiet().
+    /// Whether only due times stand between the next frames and work; for checking quiet_at().
     [[nodiscard]] bool waits_on_due_times_only() const;
 
     /// Frame phases. Inline, so a frame with nothing waiting pays a test for each and no call.
@@ -220,7 +221,7 @@ class Scheduler {
     [[nodiscard]] bool wait_is_over(const WaitCondition& wait) const;
 
     /// Work changed since the last settle: not quiet until the end of the next frame.
-    void mark_work() { quiet_scaled_until_ = -std::numeric_limits<double>::infinity(); }
+    void mark_work() { quiet_scaled_below_ = -std::numeric_limits<double>::infinity(); }
 
     const Clock& clock_;
     Logger& logger_;
@@ -228,9 +229,10 @@ class Scheduler {
     FaultSink& faults_;
     bool refusing_ = false;
     std::uint64_t next_serial_ = 1;
-    /// The soonest due times of the queues at the last settle; -infinity while not quiet.
-    double quiet_scaled_until_ = -std::numeric_limits<double>::infinity();
-    double quiet_real_until_ = -std::numeric_limits<double>::infinity();
+    /// The clock readings at which the soonest work of the last settle falls due, tolerance
+    /// included; -infinity while not quiet.
+    double quiet_scaled_below_ = -std::numeric_limits<double>::infinity();
+    double quiet_real_below_ = -std::numeric_limits<double>::infinity();
 
     StableSlots<Call> calls_;
     std::vector<Repeat> repeats_;     ///< By slot, grown when a repeating call first needs it.

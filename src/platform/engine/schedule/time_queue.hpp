@@ -1,12 +1,74 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace sortie::engine {
+
+namespace detail {
+
+/// Doubles in their order as integers (both zeros meet at 0), so the next one up is one more.
+[[nodiscard]] inline std::int64_t order_of(double value) {
+    const auto bits = std::bit_cast<std::int64_t>(value);
+    return bits >= 0 ? bits : -(bits & std::numeric_limits<std::int64_t>::max());
+}
+[[nodiscard]] inline double at_order(std::int64_t order) {
+    return std::bit_cast<double>(order >= 0 ? order
+                                            : -order | std::numeric_limits<std::int64_t>::min());
+}
+
+}  // namespace detail
+
+/// The earliest clock reading at which work due at `due` counts as due, for a clock read with a
+/// tolerance: `now < due_from(due, tolerance)` exactly when `now + tolerance < due` in doubles.
+/// A frame that only waits then compares the clock with it and adds nothing.
+[[nodiscard]] inline double due_from(double due, double tolerance) {
+    if (!std::isfinite(due)) {
+        return due;
+    }
+    // Rounding a sum is monotonic in each term, so the readings that count as due are one run up
+    // to infinity. The difference lands near where it starts; gallop out from it to a bracket,
+    // then halve the bracket. Near zero many readings round to the same sum, so the bracket may
+    // have to be wide.
+    const auto counts = [&](std::int64_t order) {
+        return detail::at_order(order) + tolerance >= due;
+    };
+    const std::int64_t lowest = detail::order_of(-std::numeric_limits<double>::infinity());
+    const std::int64_t highest = detail::order_of(std::numeric_limits<double>::infinity());
+    const std::int64_t start = std::clamp(detail::order_of(due - tolerance), lowest, highest);
+    // Distances between orders can pass the signed range; unsigned ones cannot.
+    const auto distance = [](std::int64_t from, std::int64_t to) {
+        return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    };
+    const auto moved = [](std::int64_t from, std::uint64_t by, bool up) {
+        const auto bits = static_cast<std::uint64_t>(from);
+        return static_cast<std::int64_t>(up ? bits + by : bits - by);
+    };
+    const bool start_counts = counts(start);
+    // Past a bound the run has to end: -infinity never counts, +infinity always does.
+    const std::int64_t bound = start_counts ? lowest : highest;
+    const std::uint64_t room = start_counts ? distance(lowest, start) : distance(start, highest);
+    std::int64_t short_of = start;  // a reading that does not count, once found
+    std::int64_t counted = start;   // a reading that does
+    for (std::uint64_t step = 1;; step = step > room / 2 ? room : step * 2) {
+        const std::int64_t tried = step >= room ? bound : moved(start, step, !start_counts);
+        if (counts(tried) != start_counts) {
+            (start_counts ? short_of : counted) = tried;
+            break;
+        }
+        (start_counts ? counted : short_of) = tried;
+    }
+    while (distance(short_of, counted) > 1) {
+        const std::int64_t middle = moved(short_of, distance(short_of, counted) / 2, true);
+        (counts(middle) ? counted : short_of) = middle;
+    }
+    return detail::at_order(counted);
+}
 
 /// Work waiting for a moment on one clock, earliest first (ties in the order it was started).
 /// Most work is scheduled in time order (the same delay, asked for later), so it joins a sorted
