@@ -43,20 +43,21 @@ void Engine::step(double real_seconds) {
             "refused");
         return;
     }
+    advance_clocks(real_seconds);
+    // A frame that only waits for due times skips every phase on one summary and the soonest due
+    // times; work added since the last frame's end marked the summary, so nothing is missed. It
+    // runs no game code, so the engine need not be made current or marked as in a frame for it.
+    if (!frame_work_ && scheduler_.quiet_at(clock_.scaled_now, clock_.real_now) &&
+        !services_.main_thread->has_work()) [[likely]] {
+        assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
+        return;
+    }
     const Running running(*this);
     in_frame_ = true;
     struct FrameEnds {
         bool& in_frame;
         ~FrameEnds() { in_frame = false; }
     } frame_ends{in_frame_};
-    advance_clocks(real_seconds);
-    // A frame that only waits for due times skips every phase on one summary and the soonest due
-    // times; work added since the last frame's end marked the summary, so nothing is missed.
-    if (!frame_work_ && scheduler_.quiet_at(clock_.scaled_now, clock_.real_now) &&
-        !services_.main_thread->has_work()) [[likely]] {
-        assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
-        return;
-    }
     // Otherwise each phase is skipped on a test of its own state.
     if (!held_awakenings_.empty()) [[unlikely]] {
         run_held_awakenings();
