@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -169,10 +171,26 @@ class Engine final : private FaultSink, private SceneStage {
     // The frame. Each is refused with an error line from inside a frame (a component's step, a
     // call, a sequence), which would step everything twice, from inside any component's moment
     // (whose caller holds on to what a frame may free) and during teardown.
-    void step();
+    void step() { step(config_.fixed_step); }
     /// A frame lasting `real_seconds`; a negative length counts as 0, a non-finite one is an error
     /// line and counts as 0, and one above kLongestFrame is an error line and lasts that long.
-    void step(double real_seconds);
+    /// Inline up to the frame that only waits, which then costs its caller a few compares.
+    void step(double real_seconds) {
+        if (busy()) [[unlikely]] {
+            refuse_nested_frame();
+            return;
+        }
+        advance_clocks(real_seconds);
+        // A frame that only waits for due times skips every phase on one summary and the soonest
+        // due times; work added since the last frame's end marked the summary, so nothing is
+        // missed. It runs no game code, so the engine need not be made current for it.
+        if (!frame_work_ && scheduler_.quiet_at(clock_.scaled_now, clock_.real_now) &&
+            !services_.main_thread->has_work()) [[likely]] {
+            assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
+            return;
+        }
+        run_frame();
+    }
     void run_frames(int count);
     /// Runs whole frames until at least `real_seconds` of real time have passed. A non-finite
     /// length is an error line and runs nothing; so is a frame too short to move the real clock
@@ -407,8 +425,22 @@ class Engine final : private FaultSink, private SceneStage {
     /// `frame_work_`.
     [[nodiscard]] bool has_frame_work() const;
 
+    [[gnu::cold]] void refuse_nested_frame();
+    /// The frame's phases, once the clocks have advanced and something may be due.
+    void run_frame();
     // Frame phases, in the order step() runs them.
-    void advance_clocks(double real_seconds);
+    void advance_clocks(double real_seconds) {
+        if (!(real_seconds <= kLongestFrame)) [[unlikely]] {
+            refuse_frame_length(real_seconds);
+            real_seconds = std::isfinite(real_seconds) ? kLongestFrame : 0.0;
+        }
+        const double real = real_seconds > 0.0 ? real_seconds : 0.0;
+        ++clock_.frame;
+        clock_.real_delta = static_cast<float>(real);
+        clock_.scaled_delta = static_cast<float>(real * clock_.scale);
+        clock_.real_now += real;
+        clock_.scaled_now += real * clock_.scale;
+    }
     [[gnu::cold]] void refuse_frame_length(double real_seconds);
     void run_held_awakenings();
     void run_main_thread_queue();

@@ -23,6 +23,11 @@ inline void Engine::reclaim() {
     world_.reclaim();
 }
 
+void Engine::refuse_nested_frame() {
+    services_.logger.error(
+        "A frame was asked for from inside a frame, a component's moment or a teardown; refused");
+}
+
 // The frame, in this order and no other:
 //   1. clocks advance (real by the frame's length, game time by that times the time scale)
 //   2. awakenings held back since the last frame (made by awakenings nested past their bound)
@@ -36,29 +41,16 @@ inline void Engine::reclaim() {
 //  10. the pending scene load: an immediate one asked for this frame, or a background one now
 //   complete
 //  11. reclamation of what was destroyed
-void Engine::step(double real_seconds) {
-    if (busy()) [[unlikely]] {
-        services_.logger.error(
-            "A frame was asked for from inside a frame, a component's moment or a teardown; "
-            "refused");
-        return;
-    }
-    advance_clocks(real_seconds);
-    // A frame that only waits for due times skips every phase on one summary and the soonest due
-    // times; work added since the last frame's end marked the summary, so nothing is missed. It
-    // runs no game code, so the engine need not be made current or marked as in a frame for it.
-    if (!frame_work_ && scheduler_.quiet_at(clock_.scaled_now, clock_.real_now) &&
-        !services_.main_thread->has_work()) [[likely]] {
-        assert(!has_frame_work() && scheduler_.waits_on_due_times_only());
-        return;
-    }
+// The first is step()'s, which also returns there when nothing else has work.
+void Engine::run_frame() {
+    assert(!busy());
     const Running running(*this);
     in_frame_ = true;
     struct FrameEnds {
         bool& in_frame;
         ~FrameEnds() { in_frame = false; }
     } frame_ends{in_frame_};
-    // Otherwise each phase is skipped on a test of its own state.
+    // Each phase is skipped on a test of its own state.
     if (!held_awakenings_.empty()) [[unlikely]] {
         run_held_awakenings();
     }
@@ -89,10 +81,6 @@ bool Engine::has_frame_work() const {
            !gui_components_.entries.empty() || !services_.gui.idle() ||
            gui_components_.holes_piled_up() || scene_loading_.has_pending() ||
            world_.has_reclaim_work();
-}
-
-void Engine::step() {
-    step(config_.fixed_step);
 }
 
 void Engine::run_frames(int count) {
@@ -140,19 +128,6 @@ void Engine::refuse_frame_length(double real_seconds) {
     services_.logger.error("Frame length " + std::to_string(real_seconds) +
                            " refused: it may last at most " + std::to_string(kLongestFrame) +
                            " seconds; the frame lasts that long");
-}
-
-void Engine::advance_clocks(double real_seconds) {
-    if (!(real_seconds <= kLongestFrame)) [[unlikely]] {
-        refuse_frame_length(real_seconds);
-        real_seconds = std::isfinite(real_seconds) ? kLongestFrame : 0.0;
-    }
-    const double real = real_seconds > 0.0 ? real_seconds : 0.0;
-    ++clock_.frame;
-    clock_.real_delta = static_cast<float>(real);
-    clock_.scaled_delta = static_cast<float>(real * clock_.scale);
-    clock_.real_now += real;
-    clock_.scaled_now += real * clock_.scale;
 }
 
 void Engine::run_held_awakenings() {
