@@ -847,8 +847,8 @@ SceneObject& Engine::copy_tree(
         copies[i] = &copy;
         copy.tag_ = from.tag_;
         copy.active_self_ = from.active_self_;
-        copy.transform().set_local_position(from.transform().local_position());
-        copy.transform().set_local_rotation(from.transform().local_rotation());
+        copy.transform_.set_local_position(from.transform_.local_position());
+        copy.transform_.set_local_rotation(from.transform_.local_rotation());
         object_pairs.emplace_back(&from, &copy);
         for (const Component* component : from.components()) {
             if (component->kind_ == nullptr || component->kind_->make_blank == nullptr) {
@@ -897,7 +897,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* paren
     };
     std::unordered_map<std::uint64_t, ObjectId> object_map;
     for (const auto& [from, to] : object_pairs) {
-        object_map[key(from->id_.index, from->id_.generation)] = to->id();
+        object_map[key(from->id_.index, from->id_.generation)] = to->id_;
     }
     std::unordered_map<std::uint64_t, ComponentId> component_map;
     for (const auto& [from, to] : component_pairs) {

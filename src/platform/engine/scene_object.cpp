@@ -56,9 +56,6 @@ const std::string& untagged() {
 
 }  // namespace detail
 
-// Constant-initialised, so no object built before this file's statics finds it unmade.
-constinit const std::vector<SceneObject*> ChildList::kNone{};
-
 OwnedComponents::~OwnedComponents() {
     clear();
 }
@@ -66,67 +63,58 @@ OwnedComponents::~OwnedComponents() {
 void OwnedComponents::clear() {
     // A destructor may still add one; the loop takes that too.
     while (!empty()) {
-        if (spilled_ != nullptr) {
-            const std::unique_ptr<std::vector<Item>> going = std::move(spilled_);
-            going->clear();
+        if (inline_count_ == 0) {  // spilled, since it is not empty
+            std::exchange(spilled_, {}).clear();
             continue;
         }
-        std::array<Item, kInline> going{std::move(inline_[0]), std::move(inline_[1])};
-        for (Item& item : going) {
-            item.reset();
+        std::array<Item, kInline> going;
+        const std::size_t count = std::exchange(inline_count_, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            going[i] = std::move(inline_[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            going[i].reset();
         }
     }
 }
 
 void OwnedComponents::spill(Item item) {
-    if (spilled_ == nullptr) {
-        auto all = std::make_unique<std::vector<Item>>();
-        all->reserve(kInline * 2);
-        for (Item& held : inline_) {
-            all->push_back(std::move(held));
+    if (spilled_.empty()) {
+        spilled_.reserve(kInline * 2);
+        for (std::size_t i = 0; i < inline_count_; ++i) {
+            spilled_.push_back(std::move(inline_[i]));
         }
-        spilled_ = std::move(all);
+        inline_count_ = 0;
     }
-    spilled_->push_back(std::move(item));
+    spilled_.push_back(std::move(item));
 }
 
 OwnedComponents::Item OwnedComponents::take(const Component& component) {
-    if (spilled_ != nullptr) {
-        const auto it = std::find_if(spilled_->begin(), spilled_->end(),
+    if (!spilled_.empty()) {
+        const auto it = std::find_if(spilled_.begin(), spilled_.end(),
                                      [&](const Item& held) { return held.get() == &component; });
-        if (it == spilled_->end()) {
+        if (it == spilled_.end()) {
             return nullptr;
         }
         Item taken = std::move(*it);
-        spilled_->erase(it);
+        spilled_.erase(it);
         return taken;
     }
-    if (inline_[0].get() == &component) {
-        Item taken = std::move(inline_[0]);
-        inline_[0] = std::move(inline_[1]);
-        return taken;
-    }
-    if (inline_[1] != nullptr && inline_[1].get() == &component) {
-        return std::move(inline_[1]);
+    for (std::size_t i = 0; i < inline_count_; ++i) {
+        if (inline_[i].get() == &component) {
+            Item taken = std::move(inline_[i]);
+            for (std::size_t j = i + 1; j < inline_count_; ++j) {
+                inline_[j - 1] = std::move(inline_[j]);
+            }
+            --inline_count_;
+            return taken;
+        }
     }
     return nullptr;
 }
 
-// With 64-bit pointers the core is one cache line and the whole object three, so an object in the
-// pool never straddles more lines than it fills.
-static_assert(sizeof(void*) != 8 || sizeof(detail::ObjectCore) == 64);
-static_assert(sizeof(void*) != 8 || sizeof(SceneObject) == 192);
-
 SceneObject::SceneObject(Engine& engine, ObjectId id, std::string_view name)
-    : ObjectCore(engine, id), name_(name) {}
-
-ObjectId SceneObject::id() const {
-    // A null id stays the default one, whichever engine's it is.
-    if (id_.generation == 0) {
-        return {};
-    }
-    return {.index = id_.index, .generation = id_.generation, .world = engine_.world_.serial()};
-}
+    : engine_(engine), id_(id), name_(name), transform_(*this) {}
 
 // Components go first, while the name, path and transform their destructors may read are whole.
 SceneObject::~SceneObject() {
@@ -142,10 +130,8 @@ void SceneObject::operator delete(void* block, std::size_t size) noexcept {
 }
 
 void SceneObject::close_gaps() {
-    if (std::vector<SceneObject*>* list = children_.existing_list(); list != nullptr) {
-        close_gaps(*list);
-    }
-    children_.forget_gaps();
+    close_gaps(children_);
+    destroyed_children_ = 0;
 }
 
 void SceneObject::close_gaps(std::vector<SceneObject*>& list) {
@@ -180,7 +166,7 @@ SceneObject& SceneObject::root() {
 }
 
 SceneObject* SceneObject::child(std::size_t index) const {
-    if (children_.gaps() == 0 && !destroyed_) {
+    if (destroyed_children_ == 0 && !destroyed_) {
         return index < children_.size() ? children_[index] : nullptr;
     }
     return children()[index];

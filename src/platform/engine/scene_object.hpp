@@ -54,8 +54,8 @@ const ComponentKind& lasting_kind(std::string_view name, std::unique_ptr<Compone
                                   OwnMoments own);
 }  // namespace detail
 
-/// The components an object owns, in attachment order. The first two sit inside the object, so
-/// making or destroying a typical object allocates nothing for them; the list takes three words.
+/// The components an object owns, in attachment order. The first few sit inside the object, so
+/// making or destroying a typical object allocates nothing for them.
 class OwnedComponents {
   public:
     using Item = std::unique_ptr<Component>;
@@ -67,27 +67,22 @@ class OwnedComponents {
     ~OwnedComponents();
 
     [[nodiscard]] std::span<const Item> items() const {
-        if (spilled_ != nullptr) {
-            return *spilled_;
+        // The inline count first: it shares the object's first cache line, the spilled list does
+        // not, and most objects never spill.
+        if (inline_count_ != 0 || spilled_.empty()) {
+            return {inline_.data(), inline_count_};
         }
-        // Items are never null, so the inline count is where the first null stands.
-        return {inline_.data(), inline_[0] == nullptr ? 0U : inline_[1] == nullptr ? 1U : 2U};
+        return spilled_;
     }
     [[nodiscard]] std::size_t size() const { return items().size(); }
     [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] auto begin() const { return items().begin(); }
     [[nodiscard]] auto end() const { return items().end(); }
 
-    /// `item` must not be null.
     void push_back(Item item) {
-        assert(item != nullptr);
-        if (spilled_ == nullptr) {
-            for (Item& place : inline_) {
-                if (place == nullptr) {
-                    place = std::move(item);
-                    return;
-                }
-            }
+        if (spilled_.empty() && inline_count_ < kInline) {
+            inline_[inline_count_++] = std::move(item);
+            return;
         }
         spill(std::move(item));
     }
@@ -103,54 +98,8 @@ class OwnedComponents {
     void spill(Item item);
 
     std::array<Item, kInline> inline_{};
-    /// All of them, once more came than fit inline; kept from then on.
-    std::unique_ptr<std::vector<Item>> spilled_;
-};
-
-/// An object's children in order, with the gaps that destroyed and moved ones left. Most objects
-/// never have one, so the list is made with the first child and a leaf keeps one pointer for it.
-class ChildList {
-  public:
-    [[nodiscard]] const std::vector<SceneObject*>& list() const {
-        return held_ != nullptr ? held_->list : kNone;
-    }
-    /// Made on the first call.
-    [[nodiscard]] std::vector<SceneObject*>& made_list() {
-        if (held_ == nullptr) {
-            held_ = std::make_unique<Held>();
-        }
-        return held_->list;
-    }
-    /// The list, or null when there never was a child.
-    [[nodiscard]] std::vector<SceneObject*>* existing_list() {
-        return held_ != nullptr ? &held_->list : nullptr;
-    }
-    [[nodiscard]] bool empty() const { return held_ == nullptr || held_->list.empty(); }
-    [[nodiscard]] std::size_t size() const { return list().size(); }
-    [[nodiscard]] SceneObject* operator[](std::size_t index) const { return list()[index]; }
-    [[nodiscard]] auto begin() const { return list().begin(); }
-    [[nodiscard]] auto end() const { return list().end(); }
-    [[nodiscard]] auto rbegin() const { return list().rbegin(); }
-    [[nodiscard]] auto rend() const { return list().rend(); }
-
-    /// Gaps in the list that destroyed or moved children left.
-    [[nodiscard]] std::uint32_t gaps() const { return held_ != nullptr ? held_->gaps : 0; }
-    /// Counts one more gap; returns how many there were before. The list exists: a child left it.
-    std::uint32_t note_gap() { return held_->gaps++; }
-    void forget_gaps() {
-        if (held_ != nullptr) {
-            held_->gaps = 0;
-        }
-    }
-
-  private:
-    struct Held {
-        std::vector<SceneObject*> list;
-        std::uint32_t gaps = 0;
-    };
-    static const std::vector<SceneObject*> kNone;
-
-    std::unique_ptr<Held> held_;
+    std::size_t inline_count_ = 0;
+    std::vector<Item> spilled_;  ///< All of them, once more came than fit inline.
 };
 
 /// The live objects of a sibling list (an object's children, or the roots) as they stood when it
@@ -214,38 +163,9 @@ class SiblingView {
     std::size_t end_;
 };
 
-namespace detail {
-
-/// Where an object's id points: its slot and the generation the slot had when it was issued. The
-/// world's number is the engine's, so objects do not keep it.
-struct SlotKey {
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;
-};
-
-/// What making, destroying and freeing an object read and write, and what the searches test, all
-/// in the object's first cache line.
-struct ObjectCore {
-    ObjectCore(Engine& engine, ObjectId id)
-        : engine_(engine), id_{.index = id.index, .generation = id.generation} {}
-
-    Engine& engine_;
-    SlotKey id_;
-    bool active_self_ = true;
-    bool destroyed_ = false;
-    bool kept_ = false;
-    bool template_root_ = false;
-    std::uint32_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
-    SceneObject* parent_ = nullptr;
-    OwnedComponents components_;
-    ChildList children_;
-};
-
-}  // namespace detail
-
 /// An object placed in a scene: name, tag, active flag, transform, ordered children and components.
 /// Owned by the engine; game code keeps ObjectRef handles, never pointers, across frames.
-class SceneObject : private detail::ObjectCore, private Transform {
+class SceneObject {
   public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -255,7 +175,7 @@ class SceneObject : private detail::ObjectCore, private Transform {
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
-    [[nodiscard]] ObjectId id() const;
+    [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return engine_; }
 
     [[nodiscard]] const std::string& name() const { return name_; }
@@ -282,15 +202,15 @@ class SceneObject : private detail::ObjectCore, private Transform {
     [[nodiscard]] bool is_template() const;
     [[nodiscard]] bool destroyed() const { return destroyed_; }
 
-    [[nodiscard]] Transform& transform() { return *this; }
-    [[nodiscard]] const Transform& transform() const { return *this; }
+    [[nodiscard]] Transform& transform() { return transform_; }
+    [[nodiscard]] const Transform& transform() const { return transform_; }
 
     [[nodiscard]] SceneObject* parent() const { return parent_; }
     [[nodiscard]] SceneObject& root();
     /// Live children in order, as a view a loop may make, move or destroy objects under. Destroying
     /// or moving a child leaves a gap in the list, closed at the end of a frame once gaps pile up,
     /// so neither costs anything in siblings.
-    [[nodiscard]] SiblingView children() const { return SiblingView(children_.list()); }
+    [[nodiscard]] SiblingView children() const { return SiblingView(children_); }
     [[nodiscard]] std::size_t child_count() const { return children().size(); }
     /// nullptr when out of range.
     [[nodiscard]] SceneObject* child(std::size_t index) const;
@@ -423,11 +343,24 @@ class SceneObject : private detail::ObjectCore, private Transform {
     static void close_gaps(std::vector<SceneObject*>& list);
     Component& attach(std::unique_ptr<Component> component, const ComponentKind& kind);
 
-    // The core first, then the transform, then what only searches, messages and freeing read.
+    // What destroying and freeing an object touch comes first, together.
+    Engine& engine_;
+    ObjectId id_;
+    bool active_self_ = true;
+    bool destroyed_ = false;
+    bool kept_ = false;
+    bool template_root_ = false;
+    std::uint32_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
+    SceneObject* parent_ = nullptr;
+    OwnedComponents components_;
+    std::vector<SceneObject*> children_;
+    /// Gaps in `children_` that destroyed or moved children left.
+    std::size_t destroyed_children_ = 0;
     std::string name_;
     /// Tags are few and shared by many objects, so each object points at the one copy of its tag;
     /// null is "Untagged", so making an object builds no tag.
     const std::string* tag_ = nullptr;
+    Transform transform_;
 };
 
 inline void SiblingView::iterator::skip_gaps() {

@@ -6,16 +6,6 @@
 
 namespace sortie::engine {
 
-// Every transform is the base part of the scene object it places (its only constructor is the
-// object's), so the cast lands on that object.
-const SceneObject& Transform::owner() const {
-    return static_cast<const SceneObject&>(*this);
-}
-
-SceneObject& Transform::owner() {
-    return static_cast<SceneObject&>(*this);
-}
-
 void Transform::work_out_world() const {
     // The chain up to the nearest known transform (or the root), then down again, each from the
     // one above: the same sums, in the same order, as working each out from its parent's.
@@ -23,12 +13,12 @@ void Transform::work_out_world() const {
     chain.clear();
     for (const Transform* at = this; at != nullptr && !at->world_known_;) {
         chain.push_back(at);
-        const SceneObject* parent = at->owner().parent();
+        const SceneObject* parent = at->owner_.parent();
         at = parent != nullptr ? &parent->transform() : nullptr;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Transform& t = **it;
-        const SceneObject* parent = t.owner().parent();
+        const SceneObject* parent = t.owner_.parent();
         if (parent == nullptr) {
             t.world_position_ = t.local_position_;
             t.world_rotation_ = t.local_rotation_;
@@ -65,17 +55,17 @@ void Transform::moved() {
         Transform* at = pending.back();
         pending.pop_back();
         at->world_known_ = false;
-        for (SceneObject* child : at->owner().children_) {
-            if (child != nullptr && child->parent() == &at->owner() &&
-                child->transform().world_known_) {
-                pending.push_back(&child->transform());
+        for (SceneObject* child : at->owner_.children_) {
+            if (child != nullptr && child->parent() == &at->owner_ &&
+                child->transform_.world_known_) {
+                pending.push_back(&child->transform_);
             }
         }
     }
 }
 
 void Transform::set_position(Vec3 position) {
-    const SceneObject* parent = owner().parent();
+    const SceneObject* parent = owner_.parent();
     if (parent == nullptr) {
         set_local_position(position);
         return;
@@ -85,7 +75,7 @@ void Transform::set_position(Vec3 position) {
 }
 
 void Transform::set_rotation(Quat rotation) {
-    const SceneObject* parent = owner().parent();
+    const SceneObject* parent = owner_.parent();
     set_local_rotation(parent == nullptr ? rotation
                                          : parent->transform().rotation().inverse() * rotation);
 }

@@ -11,10 +11,10 @@ class SceneObject;
 /// Placement of a scene object: local position and rotation under its parent; world values derive
 /// from them. The world values are kept once worked out, and worked out again only after this
 /// placement or one above it changes, so reading them costs nothing in the object's depth; no
-/// walk up or down the tree recurses, so any depth fits the stack. Only a scene object holds one,
-/// as part of itself, so the transform finds its object without keeping a pointer to it.
+/// walk up or down the tree recurses, so any depth fits the stack.
 class Transform {
   public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -71,13 +71,6 @@ class Transform {
     void moved();
 
   private:
-    friend class SceneObject;
-
-    Transform() = default;
-
-    [[nodiscard]] const SceneObject& owner() const;
-    [[nodiscard]] SceneObject& owner();
-
     /// Works out the world values of this transform and of every one above it not known.
     void work_out_world() const;
 
@@ -86,6 +79,7 @@ class Transform {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     }
 
+    SceneObject& owner_;
     Vec3 local_position_;
     Quat local_rotation_;
     // Known world values; a transform not known has no known one below it.

@@ -25,8 +25,8 @@ ObjectWorld::ObjectWorld() : serial_(++g_last_world_serial) {}
 void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
     leave_siblings(object, object.parent_);
     object.parent_ = parent;
-    SceneObject::join_siblings(parent != nullptr ? parent->children_.made_list() : roots_, object);
-    object.transform().moved();
+    SceneObject::join_siblings(parent != nullptr ? parent->children_ : roots_, object);
+    object.transform_.moved();
 }
 
 void ObjectWorld::close_root_gaps() {
@@ -54,15 +54,16 @@ void ObjectWorld::reclaim_now() {
         std::exchange(component_graveyard_, {}).clear();
     }
     // The dead lie scattered over the pool, so freeing asks for the memory of the next ones (the
-    // two lines of an object its destructor reads, its core and its name, then its first
-    // component) ahead, and the misses overlap instead of queueing. They were buried children
-    // first, so each goes before its parent.
+    // two lines of an object its destructor reads, then its first component) ahead, and the
+    // misses overlap instead of queueing. They were buried children first, so each goes before
+    // its parent.
     constexpr std::size_t kAhead = 8;
+    static_assert(sizeof(SceneObject) > 64);
     for (std::size_t i = 0; i < freeing.size(); ++i) {
         if (i + kAhead < freeing.size()) {
-            const SceneObject& ahead = *freeing[i + kAhead];
-            __builtin_prefetch(&ahead);
-            __builtin_prefetch(&ahead.name_);
+            const auto* ahead = reinterpret_cast<const std::byte*>(freeing[i + kAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
         }
         if (i + kAhead / 2 < freeing.size()) {
             if (const auto items = freeing[i + kAhead / 2]->components_.items(); !items.empty()) {
@@ -90,10 +91,10 @@ void ObjectWorld::reclaim_now() {
 void ObjectWorld::close_piled_up_child_gaps() {
     std::erase_if(gapped_parents_, [&](ObjectId id) {
         SceneObject* parent = resolve(id);
-        if (parent == nullptr || parent->children_.gaps() == 0) {
+        if (parent == nullptr || parent->destroyed_children_ == 0) {
             return true;
         }
-        if (piled_up(parent->children_.gaps(), parent->children_.size())) {
+        if (piled_up(parent->destroyed_children_, parent->children_.size())) {
             parent->close_gaps();
             return true;
         }
@@ -190,7 +191,7 @@ void ObjectWorld::for_each_object(bool include_inactive,
             return;
         }
         if (!object->destroyed_ && !object->children_.empty()) {
-            stack.push_back({&object->children_.list(), 0, object->children_.size()});
+            stack.push_back({&object->children_, 0, object->children_.size()});
         }
     }
 }

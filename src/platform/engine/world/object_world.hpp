@@ -48,7 +48,7 @@ class ObjectWorld {
         ++live_objects_;
         if (parent != nullptr) {
             settled.parent_ = parent;
-            SceneObject::join_siblings(parent->children_.made_list(), settled);
+            SceneObject::join_siblings(parent->children_, settled);
         } else {
             SceneObject::join_siblings(roots_, settled);
         }
@@ -107,8 +107,7 @@ class ObjectWorld {
     /// Asks for the object's place among its siblings ahead of leave_siblings, so the trip to
     /// memory overlaps the work of destroying it.
     void prefetch_siblings_place(const SceneObject& object, const SceneObject* parent) const {
-        const std::vector<SceneObject*>& list =
-            parent != nullptr ? parent->children_.list() : roots_;
+        const std::vector<SceneObject*>& list = parent != nullptr ? parent->children_ : roots_;
         if (object.sibling_index_ < list.size()) {
             __builtin_prefetch(&list[object.sibling_index_], 1);
         }
@@ -117,10 +116,9 @@ class ObjectWorld {
     void leave_siblings(SceneObject& object, SceneObject* parent) {
         // No list ever points at what the end of the frame frees.
         if (parent != nullptr) {
-            if (std::vector<SceneObject*>* list = parent->children_.existing_list();
-                list != nullptr && SceneObject::leave_gap(*list, object) &&
-                parent->children_.note_gap() == 0) {
-                gapped_parents_.push_back(parent->id());
+            if (SceneObject::leave_gap(parent->children_, object) &&
+                parent->destroyed_children_++ == 0) {
+                gapped_parents_.push_back(parent->id_);
             }
         } else if (SceneObject::leave_gap(roots_, object)) {
             ++destroyed_roots_;
