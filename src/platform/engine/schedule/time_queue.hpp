@@ -1,10 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -12,14 +12,23 @@ namespace sortie::engine {
 
 namespace detail {
 
+// The browser's library has no std::bit_cast.
+template <class To, class From>
+[[nodiscard]] To same_bits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof(To));
+    return to;
+}
+
 /// Doubles in their order as integers (both zeros meet at 0), so the next one up is one more.
 [[nodiscard]] inline std::int64_t order_of(double value) {
-    const auto bits = std::bit_cast<std::int64_t>(value);
+    const auto bits = same_bits<std::int64_t>(value);
     return bits >= 0 ? bits : -(bits & std::numeric_limits<std::int64_t>::max());
 }
 [[nodiscard]] inline double at_order(std::int64_t order) {
-    return std::bit_cast<double>(order >= 0 ? order
-                                            : -order | std::numeric_limits<std::int64_t>::min());
+    return same_bits<double>(order >= 0 ? order
+                                        : -order | std::numeric_limits<std::int64_t>::min());
 }
 
 }  // namespace detail
