@@ -235,9 +235,22 @@ namespace {
 // kLookAheadFrom entries a list's components stay in the processor's caches from frame to frame,
 // and asking ahead only costs. Memory takes long enough to answer, most of all on a busy machine,
 // that it takes some 32 requests in flight to keep the walk fed: at 100,000 churned spinners 32
-// stepped about 12 % faster than 16 and 25 % faster than 8.
+// stepped about 12 % faster than 16 and 25 % faster than 8. A list far bigger than the caches
+// waits on main memory for nearly every component, and there more in flight keeps the walk fed:
+// at 100,000 churned spinners 128 ahead took the frame's steps about 30 % less time than 32 (64
+// about 10 %, 256 no more than 128); at 10,000, which the caches still hold, going farther gained
+// nothing.
 constexpr std::size_t kLookAhead = 32;
 constexpr std::size_t kLookAheadFrom = 4096;
+constexpr std::size_t kFarLookAhead = 128;
+constexpr std::size_t kFarLookAheadFrom = 32768;
+
+constexpr std::size_t look_ahead(std::size_t count) {
+    if (count >= kFarLookAheadFrom) {
+        return kFarLookAhead;
+    }
+    return count >= kLookAheadFrom ? kLookAhead : 0;
+}
 
 // Components joining during a walk are appended and step from the next frame; leaving ones leave
 // holes, which those joining after the walk may take. The list never shrinks while it is walked, so
@@ -246,8 +259,9 @@ constexpr std::size_t kLookAheadFrom = 4096;
 template <class Step>
 [[gnu::noinline]] void walk(const std::vector<Component*>& entries, std::size_t count, Step step) {
     std::size_t i = 0;
-    for (; count >= kLookAheadFrom && i + kLookAhead < count; ++i) {
-        __builtin_prefetch(entries[i + kLookAhead]);
+    const std::size_t ahead = look_ahead(count);
+    for (; ahead != 0 && i + ahead < count; ++i) {
+        __builtin_prefetch(entries[i + ahead]);
         if (Component* component = entries[i]; component != nullptr) {
             step(*component);
         }
@@ -275,9 +289,10 @@ template <class Step>
         component.*place = static_cast<std::uint32_t>(kept);
         closed_below = ++kept;
     };
+    const std::size_t ahead = look_ahead(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (count >= kLookAheadFrom && i + kLookAhead < count) {
-            __builtin_prefetch(entries[i + kLookAhead]);
+        if (ahead != 0 && i + ahead < count) {
+            __builtin_prefetch(entries[i + ahead]);
         }
         if (Component* component = entries[i]; component != nullptr) {
             keep(*component);
