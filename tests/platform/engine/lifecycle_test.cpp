@@ -413,6 +413,54 @@ TEST_F(LifecycleTest, AJoiningComponentTakesThePlaceTheLastOneToLeaveLeft) {
     EXPECT_EQ(take(), (Moments{"y", "c", "e", "x", "g", "h", "d"}));
 }
 
+// Big lists are walked asking for components far ahead, and the farther the bigger the list: at
+// each size, with holes left open and then closed by the walk, every live component steps once a
+// frame and a destroyed one never again.
+TEST_F(LifecycleTest, BigListsStepEveryLiveComponentOnceAFrame) {
+    struct Tally : Component {
+        std::vector<int>* steps = nullptr;
+        std::size_t index = 0;
+        void on_update() override { ++(*steps)[index]; }
+    };
+    for (const std::size_t count : {std::size_t{5'000}, std::size_t{40'000}}) {
+        SCOPED_TRACE(count);
+        Engine& engine = Engine::reset();
+        std::vector<int> steps(count, 0);
+        std::vector<SceneObject*> objects;
+        for (std::size_t i = 0; i < count; ++i) {
+            objects.push_back(&engine.create_object("T"));
+            auto& tally = objects.back()->add_component<Tally>();
+            tally.steps = &steps;
+            tally.index = i;
+        }
+        std::vector<int> expected(count, 0);
+        const auto frame_and_check = [&] {
+            engine.step();
+            for (int& step : expected) {
+                step += step >= 0 ? 1 : 0;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(steps[i], expected[i] < 0 ? -expected[i] : expected[i]) << i;
+            }
+        };
+        // A destroyed one's steps are kept as a negative, so later frames leave them be.
+        const auto destroy_every = [&](std::size_t stride, std::size_t from) {
+            for (std::size_t i = from; i < count; i += stride) {
+                if (expected[i] >= 0) {
+                    engine.destroy(*objects[i]);
+                    expected[i] = -expected[i];
+                }
+            }
+        };
+        frame_and_check();
+        destroy_every(10, 3);  // few holes: the walk skips them
+        frame_and_check();
+        destroy_every(3, 1);  // a third more: the next walk closes them all
+        frame_and_check();
+        frame_and_check();
+    }
+}
+
 TEST_F(LifecycleTest, ThrowingComponentIsReportedAndTheOthersGoOn) {
     struct Counter : Component {
         int steps = 0;
