@@ -313,8 +313,7 @@ SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
     if (refuse_placement("Creating", "created", nullptr, name, parent)) {
         return inert_object(name);
     }
-    const ObjectId id = world_.reserve_object_slot();
-    return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, name)), parent);
+    return world_.make_object(*this, name, parent);
 }
 
 SceneObject& Engine::refused_object() {

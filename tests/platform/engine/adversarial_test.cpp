@@ -475,6 +475,39 @@ inline constexpr auto kMaker = []() -> Sequence { co_return; };
 static_assert(!StartsASequence<Sequence>);
 static_assert(StartsASequence<decltype(kMaker)>);
 
+// Objects live in their slots: a slot may be handed out again only once the object freed there is
+// gone, or an object made by a destructor would be built inside the one being freed.
+TEST_F(AdversarialTest, AnObjectMadeAsAnotherIsFreedGetsASlotOfItsOwn) {
+    for (const bool under_parent : {false, true}) {
+        SCOPED_TRACE(under_parent);
+        ObjectRef born;
+        SceneObject* keeper = under_parent ? &engine().create_object("Keeper") : nullptr;
+        for (int round = 0; round < 3; ++round) {
+            SceneObject& going = engine().create_object("Going");
+            going.set_tag("Doomed");
+            going.add_component<Hook>().at_free = [&](Hook&) {
+                SceneObject& made = engine().create_object("Born", keeper);
+                made.set_tag("Kept");
+                made.add_component<Beta>();
+                born = made;
+            };
+            going.add_component<Beta>();
+            engine().destroy(going);
+            engine().step();
+            ASSERT_NE(born.get(), nullptr);
+            EXPECT_EQ(born->name(), "Born");
+            EXPECT_EQ(born->tag(), "Kept");
+            ASSERT_NE(born->get_component<Beta>(), nullptr);
+            EXPECT_EQ(born->get_component<Beta>()->marker, 7);
+            EXPECT_EQ(engine().find_with_tag("Kept"), born.get());
+            EXPECT_EQ(engine().find_with_tag("Doomed"), nullptr);
+            engine().destroy(*born);
+            engine().step();
+            EXPECT_FALSE(born);
+        }
+    }
+}
+
 #ifdef SORTIE_POISON_FREE_BLOCKS
 TEST_F(AdversarialTest, AFreedObjectAndComponentInsideThePoolArePoisoned) {
     Alpha& alpha = engine().create_object("Pooled").add_component<Alpha>();
@@ -507,6 +540,34 @@ TEST_F(AdversarialTest, AStaleComponentPointerIsCaughtAfterMoreAreMadeAndFreed) 
         engine().step();
     }
     EXPECT_DEATH((void)*stale, "use-after-poison");
+}
+
+// Each object has a slot of its own for as long as the world lasts; a freed one waits, poisoned,
+// behind many others before it is handed out again.
+TEST_F(AdversarialTest, AStaleObjectPointerIsCaughtAfterMoreAreMadeAndFreed) {
+    const SceneObject* stale = &engine().create_object("Gone");
+    const ObjectRef stale_ref(*stale);
+    engine().destroy(*stale_ref);
+    engine().step();
+    std::vector<SceneObject*> made;
+    for (int round = 0; round < 3; ++round) {
+        for (SceneObject* object : made) {
+            engine().destroy(*object);
+        }
+        engine().step();
+        made.clear();
+        for (int i = 0; i < 200; ++i) {
+            made.push_back(&engine().create_object("Again"));
+        }
+        engine().step();
+    }
+    EXPECT_EQ(stale_ref.get(), nullptr);
+    EXPECT_DEATH(
+        {
+            const volatile std::size_t length = stale->name().size();
+            (void)length;
+        },
+        "use-after-poison");
 }
 #endif
 
