@@ -171,10 +171,6 @@ class SceneObject {
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
 
-    // From the same pooled storage as components: making and destroying objects is frequent.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
-
     [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return engine_; }
 

@@ -519,6 +519,24 @@ TEST_F(AdversarialTest, AFreedObjectAndComponentInsideThePoolArePoisoned) {
     EXPECT_TRUE(__asan_address_is_poisoned(object));
 }
 
+/// Rounds of objects with a Beta each, made and freed: enough that a freed block or slot would be
+/// handed out again if nothing held it back.
+void make_and_free_rounds(Engine& engine) {
+    std::vector<SceneObject*> made;
+    for (int round = 0; round < 3; ++round) {
+        for (SceneObject* object : made) {
+            engine.destroy(*object);
+        }
+        engine.step();
+        made.clear();
+        for (int i = 0; i < 200; ++i) {
+            made.push_back(&engine.create_object("Again"));
+            made.back()->add_component<Beta>();
+        }
+        engine.step();
+    }
+}
+
 // Without the pool's quarantine the next Beta would be made in the freed one's block, and a read
 // through the stale pointer would pass unreported.
 TEST_F(AdversarialTest, AStaleComponentPointerIsCaughtAfterMoreAreMadeAndFreed) {
@@ -526,19 +544,7 @@ TEST_F(AdversarialTest, AStaleComponentPointerIsCaughtAfterMoreAreMadeAndFreed) 
     const volatile int* stale = &beta.marker;
     engine().destroy(beta.object());
     engine().step();
-    std::vector<SceneObject*> made;
-    for (int round = 0; round < 3; ++round) {
-        for (SceneObject* object : made) {
-            engine().destroy(*object);
-        }
-        engine().step();
-        made.clear();
-        for (int i = 0; i < 200; ++i) {
-            made.push_back(&engine().create_object("Again"));
-            made.back()->add_component<Beta>();
-        }
-        engine().step();
-    }
+    make_and_free_rounds(engine());
     EXPECT_DEATH((void)*stale, "use-after-poison");
 }
 
@@ -549,18 +555,7 @@ TEST_F(AdversarialTest, AStaleObjectPointerIsCaughtAfterMoreAreMadeAndFreed) {
     const ObjectRef stale_ref(*stale);
     engine().destroy(*stale_ref);
     engine().step();
-    std::vector<SceneObject*> made;
-    for (int round = 0; round < 3; ++round) {
-        for (SceneObject* object : made) {
-            engine().destroy(*object);
-        }
-        engine().step();
-        made.clear();
-        for (int i = 0; i < 200; ++i) {
-            made.push_back(&engine().create_object("Again"));
-        }
-        engine().step();
-    }
+    make_and_free_rounds(engine());
     EXPECT_EQ(stale_ref.get(), nullptr);
     EXPECT_DEATH(
         {

@@ -24,25 +24,14 @@ struct alignas(64) ObjectSlot {
     }
 };
 
-namespace detail {
-/// The most slots, a power of two so a slot number splits with shifts, that fit in `bytes`.
-constexpr std::size_t slots_fitting(std::size_t bytes, std::size_t slot_bytes) {
-    std::size_t slots = 1;
-    while (slots * 2 * slot_bytes <= bytes) {
-        slots *= 2;
-    }
-    return slots;
-}
-}  // namespace detail
-
-/// The slots of one world, in chunks that are never given back until the world goes. A slot's
-/// place is found from its number with one look at a short table, never through a pointer kept in
-/// memory that the object's own miss would have to wait for.
+/// The slots of one world, in chunks that are never given back until the world goes. Each chunk
+/// holds twice the slots of the one before, so a small world costs little and a big one few
+/// chunks. A slot's place is worked out from its number and one look at a short table, never read
+/// from memory that the object's own trip would have to wait for.
 class ObjectStore {
   public:
-    static constexpr std::size_t kChunkBytes = BlockSizes::kChunkBytes;
-    static constexpr std::size_t kSlotsPerChunk =
-        detail::slots_fitting(kChunkBytes, sizeof(ObjectSlot));
+    static constexpr unsigned kFirstChunkShift = 8;
+    static constexpr std::size_t kFirstChunkSlots = std::size_t{1} << kFirstChunkShift;
     static_assert(sizeof(void*) != 8 || sizeof(ObjectSlot) == 256,
                   "an object and its generation fill four cache lines exactly");
 
@@ -53,17 +42,33 @@ class ObjectStore {
     [[nodiscard]] std::size_t size() const { return size_; }
     /// Precondition: `index < size()`.
     [[nodiscard]] ObjectSlot& at(std::uint32_t index) const {
-        return places_[index / kSlotsPerChunk][index % kSlotsPerChunk];
+        // Chunk c starts at slot kFirstChunkSlots * (2^c - 1): past the first chunk's size, the
+        // top bit of the number names the chunk and the bits below it the place there.
+        const std::uint64_t shifted = std::uint64_t{index} + kFirstChunkSlots;
+        const auto top = static_cast<unsigned>(63 - __builtin_clzll(shifted));
+        return places_[top - kFirstChunkShift][shifted ^ (std::uint64_t{1} << top)];
     }
     /// A slot never used before, at the end; its room is poisoned under the address sanitizer.
     [[nodiscard]] std::uint32_t grow();
 
     /// The chunks themselves, which what teardown gives up on keeps so its objects stay whole.
-    struct Memory {
-        struct FreeChunk {
-            void operator()(ObjectSlot* chunk) const noexcept;
+    class Memory {
+      public:
+        Memory() = default;
+        Memory(const Memory&) = delete;
+        Memory& operator=(const Memory&) = delete;
+        ~Memory();
+        /// Room for `slots` slots, never moved.
+        ObjectSlot* add_chunk(std::size_t slots);
+
+      private:
+        struct Chunk {
+            ObjectSlot* first;
+            std::size_t bytes;
         };
-        std::vector<std::unique_ptr<ObjectSlot[], FreeChunk>> chunks;
+        static std::size_t alignment_of(std::size_t bytes);
+
+        std::vector<Chunk> chunks_;
     };
     [[nodiscard]] std::shared_ptr<Memory> memory() const { return memory_; }
 
@@ -71,6 +76,7 @@ class ObjectStore {
     std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
     std::vector<ObjectSlot*> places_;  ///< Each chunk's first slot, for the lookup.
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 }  // namespace sortie::engine
