@@ -159,6 +159,15 @@ class ObjectWorld {
         std::vector<SceneObject*> buried_objects;
         std::vector<SceneObject*> objects;
         std::shared_ptr<ObjectStore::Memory> memory;
+
+        Remains() = default;
+        Remains(Remains&&) noexcept = default;
+        Remains& operator=(Remains&&) = delete;
+        Remains(const Remains&) = delete;
+        Remains& operator=(const Remains&) = delete;
+        /// Whatever was not freed yet goes now.
+        ~Remains() { free(); }
+
         [[nodiscard]] bool empty() const {
             return objects.empty() && buried_objects.empty() && buried_components.empty();
         }
