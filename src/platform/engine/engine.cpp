@@ -313,7 +313,8 @@ SceneObject& Engine::create_object(std::string_view name, SceneObject* parent) {
     if (refuse_placement("Creating", "created", nullptr, name, parent)) {
         return inert_object(name);
     }
-    return world_.make_object(*this, name, parent);
+    const ObjectId id = world_.reserve_object_slot();
+    return world_.settle(std::unique_ptr<SceneObject>(new SceneObject(*this, id, name)), parent);
 }
 
 SceneObject& Engine::refused_object() {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/world/component_pool.hpp"
 
 namespace sortie::engine {
 
@@ -118,6 +119,14 @@ SceneObject::SceneObject(Engine& engine, ObjectId id, std::string_view name)
 // Components go first, while the name, path and transform their destructors may read are whole.
 SceneObject::~SceneObject() {
     components_.clear();
+}
+
+void* SceneObject::operator new(std::size_t size) {
+    return ComponentPool::allocate(size);
+}
+
+void SceneObject::operator delete(void* block, std::size_t size) noexcept {
+    ComponentPool::release(block, size);
 }
 
 void SceneObject::close_gaps() {

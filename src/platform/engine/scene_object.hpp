@@ -171,6 +171,10 @@ class SceneObject {
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
 
+    // From the same pooled storage as components: making and destroying objects is frequent.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return engine_; }
 
@@ -347,11 +351,11 @@ class SceneObject {
     bool kept_ = false;
     bool template_root_ = false;
     std::uint32_t sibling_index_ = 0;  ///< Place in the parent's children or the roots.
-    /// Gaps in `children_` that destroyed or moved children left.
-    std::uint32_t destroyed_children_ = 0;
     SceneObject* parent_ = nullptr;
     OwnedComponents components_;
     std::vector<SceneObject*> children_;
+    /// Gaps in `children_` that destroyed or moved children left.
+    std::size_t destroyed_children_ = 0;
     std::string name_;
     /// Tags are few and shared by many objects, so each object points at the one copy of its tag;
     /// null is "Untagged", so making an object builds no tag.

@@ -475,8 +475,8 @@ inline constexpr auto kMaker = []() -> Sequence { co_return; };
 static_assert(!StartsASequence<Sequence>);
 static_assert(StartsASequence<decltype(kMaker)>);
 
-// Objects live in their slots: a slot may be handed out again only once the object freed there is
-// gone, or an object made by a destructor would be built inside the one being freed.
+// A destructor run as the end of the frame frees an object may make another: that one must be
+// whole and live on its own, never built where the freed one still lies.
 TEST_F(AdversarialTest, AnObjectMadeAsAnotherIsFreedGetsASlotOfItsOwn) {
     for (const bool under_parent : {false, true}) {
         SCOPED_TRACE(under_parent);
@@ -548,8 +548,8 @@ TEST_F(AdversarialTest, AStaleComponentPointerIsCaughtAfterMoreAreMadeAndFreed) 
     EXPECT_DEATH((void)*stale, "use-after-poison");
 }
 
-// Each object has a slot of its own for as long as the world lasts; a freed one waits, poisoned,
-// behind many others before it is handed out again.
+// A freed object's memory waits, poisoned, behind many others before it is handed out again, so a
+// stale pointer to it is still caught after more objects are made and freed.
 TEST_F(AdversarialTest, AStaleObjectPointerIsCaughtAfterMoreAreMadeAndFreed) {
     const SceneObject* stale = &engine().create_object("Gone");
     const ObjectRef stale_ref(*stale);

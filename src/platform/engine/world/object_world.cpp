@@ -22,31 +22,6 @@ std::uint32_t g_last_world_serial = 0;
 
 ObjectWorld::ObjectWorld() : serial_(++g_last_world_serial) {}
 
-ObjectWorld::~ObjectWorld() {
-    // The engine tears down first, so this finds nothing unless the world was never run.
-    take_everything().free();
-}
-
-void ObjectWorld::end_in_place(SceneObject& object) {
-    object.~SceneObject();
-    poison_block(&object, sizeof(SceneObject));
-}
-
-void ObjectWorld::free_in_place(SceneObject& object) {
-    FreeSlot freed{object.id_.index, next_generation(object.id_.generation)};
-    // Only once the destructor is done is the slot free: what it runs may make objects.
-    end_in_place(object);
-#ifdef SORTIE_POISON_FREE_BLOCKS
-    if (quarantined_slots_.size() < BlockLists::kQuarantined) {
-        quarantined_slots_.push_back(freed);
-        return;
-    }
-    freed = std::exchange(quarantined_slots_[quarantine_next_], freed);
-    quarantine_next_ = (quarantine_next_ + 1) % quarantined_slots_.size();
-#endif
-    free_object_slots_.push_back(freed);
-}
-
 void ObjectWorld::move_under(SceneObject& object, SceneObject* parent) {
     leave_siblings(object, object.parent_);
     object.parent_ = parent;
@@ -73,7 +48,7 @@ void ObjectWorld::reclaim_now() {
     // Components that left their objects go first, while the objects they read in their
     // destructors are still whole. Both lists are taken out first: what a destructor buries waits
     // for the next frame, a component together with the object it may have left.
-    std::vector<SceneObject*> freeing;
+    std::vector<std::unique_ptr<SceneObject>> freeing;
     freeing.swap(object_graveyard_);
     if (!component_graveyard_.empty()) {
         std::exchange(component_graveyard_, {}).clear();
@@ -86,7 +61,7 @@ void ObjectWorld::reclaim_now() {
     static_assert(sizeof(SceneObject) > 64);
     for (std::size_t i = 0; i < freeing.size(); ++i) {
         if (i + kAhead < freeing.size()) {
-            const auto* ahead = reinterpret_cast<const std::byte*>(freeing[i + kAhead]);
+            const auto* ahead = reinterpret_cast<const std::byte*>(freeing[i + kAhead].get());
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
@@ -95,7 +70,10 @@ void ObjectWorld::reclaim_now() {
                 __builtin_prefetch(items.front().get());
             }
         }
-        free_in_place(*freeing[i]);
+        // Its slot was emptied when it was buried; the object may go first or after.
+        free_object_slots_.push_back(
+            {freeing[i]->id_.index, next_generation(freeing[i]->id_.generation)});
+        freeing[i].reset();
     }
     freeing.clear();
     if (object_graveyard_.empty()) {
@@ -154,25 +132,21 @@ ObjectWorld::Remains ObjectWorld::take_everything() {
     }
     remains.objects.reserve(order.size());
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        ObjectSlot& slot = objects_.at((*it)->id_.index);
-        if (slot.generation != 0 && slot.object() == *it) {
-            slot.generation = 0;
-            remains.objects.push_back(*it);
+        ObjectSlot& slot = object_slots_[(*it)->id_.index];
+        if (slot.object.get() == *it) {
+            slot.generation = next_generation(slot.generation);
+            remains.objects.push_back(std::move(slot.object));
         }
     }
-    for (std::uint32_t index = 0; index < objects_.size(); ++index) {
-        if (ObjectSlot& slot = objects_.at(index); slot.generation != 0) {
-            // Reached no root: cannot happen, but never leaked.
-            slot.generation = 0;
-            remains.objects.push_back(slot.object());
+    for (ObjectSlot& slot : object_slots_) {
+        if (slot.object) {  // reached no root: cannot happen, but never leaked
+            slot.generation = next_generation(slot.generation);
+            remains.objects.push_back(std::move(slot.object));
         }
     }
     live_objects_ = 0;
     remains.buried_objects = std::exchange(object_graveyard_, {});
     remains.buried_components = std::exchange(component_graveyard_, {});
-    if (!remains.objects.empty() || !remains.buried_objects.empty()) {
-        remains.memory = objects_.memory();
-    }
     roots_.clear();
     destroyed_roots_ = 0;
     gapped_parents_.clear();
@@ -181,13 +155,14 @@ ObjectWorld::Remains ObjectWorld::take_everything() {
 
 void ObjectWorld::Remains::free() {
     std::exchange(buried_components, {}).clear();
-    for (SceneObject* object : std::exchange(buried_objects, {})) {
-        end_in_place(*object);
+    for (auto& object : buried_objects) {
+        object.reset();
     }
-    for (SceneObject* object : std::exchange(objects, {})) {
-        end_in_place(*object);
+    buried_objects.clear();
+    for (auto& object : objects) {
+        object.reset();
     }
-    memory.reset();
+    objects.clear();
 }
 
 void ObjectWorld::for_each_object(bool include_inactive,

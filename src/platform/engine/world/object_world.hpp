@@ -4,19 +4,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/scene_object.hpp"
-#include "platform/engine/world/object_store.hpp"
 
 namespace sortie::engine {
 
-/// Who lives in the world: the objects in their slots, the id slots of components, the scene's
-/// roots, the searches over them, and what was destroyed until the end of the frame frees it.
+/// Who lives in the world: the id slots of objects and components, the scene's roots, the
+/// searches over them, and the memory of what was destroyed until the end of the frame frees it.
 /// It knows nothing of the frame or the lifecycle; the engine decides when things are made and
 /// destroyed and tells the world.
 class ObjectWorld {
@@ -24,34 +22,37 @@ class ObjectWorld {
     ObjectWorld();
     ObjectWorld(const ObjectWorld&) = delete;
     ObjectWorld& operator=(const ObjectWorld&) = delete;
-    /// Frees what teardown left, children first.
-    ~ObjectWorld();
 
     // Making and destroying are inline: churn calls them for every object, from the engine's file.
 
-    /// Makes an object in a free slot and puts it last under `parent` (or the roots).
-    SceneObject& make_object(Engine& engine, std::string_view name, SceneObject* parent) {
-        const FreeSlot free = take_object_slot();
-        ObjectSlot& slot = objects_.at(free.index);
-        unpoison_block(slot.room, sizeof(slot.room));
-        SceneObject* made = nullptr;
-        try {
-            made =
-                ::new (slot.room) SceneObject(engine, {free.index, free.generation, serial_}, name);
-        } catch (...) {
-            poison_block(slot.room, sizeof(slot.room));
-            free_object_slots_.push_back(free);
-            throw;
+    /// A free id for an object about to be made.
+    [[nodiscard]] ObjectId reserve_object_slot() {
+        if (!free_object_slots_.empty()) {
+            const FreeSlot free = free_object_slots_.back();
+            free_object_slots_.pop_back();
+            // Settling writes the slot through its owner, which reads it first; freed slots lie
+            // scattered, so the next one is asked for now and is there when the next object comes.
+            if (!free_object_slots_.empty()) {
+                __builtin_prefetch(&object_slots_[free_object_slots_.back().index], 1);
+            }
+            return {free.index, free.generation, serial_};
         }
-        slot.generation = free.generation;
+        object_slots_.push_back({});
+        return {static_cast<std::uint32_t>(object_slots_.size() - 1),
+                object_slots_.back().generation, serial_};
+    }
+    /// Takes the object made for a reserved id and puts it last under `parent` (or the roots).
+    SceneObject& settle(std::unique_ptr<SceneObject> object, SceneObject* parent) {
+        SceneObject& settled = *object;
+        object_slots_[settled.id_.index].object = std::move(object);
         ++live_objects_;
         if (parent != nullptr) {
-            made->parent_ = parent;
-            SceneObject::join_siblings(parent->children_, *made);
+            settled.parent_ = parent;
+            SceneObject::join_siblings(parent->children_, settled);
         } else {
-            SceneObject::join_siblings(roots_, *made);
+            SceneObject::join_siblings(roots_, settled);
         }
-        return *made;
+        return settled;
     }
     [[nodiscard]] ComponentId register_component(Component& component) {
         if (!free_component_slots_.empty()) {
@@ -69,12 +70,11 @@ class ObjectWorld {
 
     /// nullptr for a null or stale id, or one another world issued.
     [[nodiscard]] SceneObject* resolve(ObjectId id) const {
-        if (id.is_null() || id.world != serial_ || id.index >= objects_.size()) {
+        if (id.is_null() || id.world != serial_ || id.index >= object_slots_.size()) {
             return nullptr;
         }
-        // The generation shares its line with the object's first: one trip to memory for both.
-        ObjectSlot& slot = objects_.at(id.index);
-        return slot.generation == id.generation ? slot.object() : nullptr;
+        const ObjectSlot& slot = object_slots_[id.index];
+        return slot.generation == id.generation ? slot.object.get() : nullptr;
     }
     [[nodiscard]] Component* resolve(ComponentId id) const {
         if (id.is_null() || id.world != serial_ || id.index >= component_slots_.size()) {
@@ -84,10 +84,11 @@ class ObjectWorld {
         return slot.generation == id.generation ? slot.component : nullptr;
     }
 
-    /// The object's id goes stale now; the object lasts to the end of the frame.
+    /// The object's id goes stale now; its memory lasts to the end of the frame.
     void bury(SceneObject& object) {
-        objects_.at(object.id_.index).generation = 0;
-        object_graveyard_.push_back(&object);
+        ObjectSlot& slot = object_slots_[object.id_.index];
+        slot.generation = next_generation(object.id_.generation);
+        object_graveyard_.push_back(std::move(slot.object));
         --live_objects_;
     }
     /// The component's id goes stale now; its slot is reused after the end of the frame.
@@ -153,21 +154,10 @@ class ObjectWorld {
     /// What teardown takes out of the world in one round: every id is stale before any of it is
     /// freed, so a destructor that follows a handle finds nothing. Freed in member order, and the
     /// objects children first, so a destructor still finds its object and every ancestor whole.
-    /// The objects stay in their slots, whose memory this keeps while it holds any.
     struct Remains {
         std::vector<std::unique_ptr<Component>> buried_components;
-        std::vector<SceneObject*> buried_objects;
-        std::vector<SceneObject*> objects;
-        std::shared_ptr<ObjectStore::Memory> memory;
-
-        Remains() = default;
-        Remains(Remains&&) noexcept = default;
-        Remains& operator=(Remains&&) = delete;
-        Remains(const Remains&) = delete;
-        Remains& operator=(const Remains&) = delete;
-        /// Whatever was not freed yet goes now.
-        ~Remains() { free(); }
-
+        std::vector<std::unique_ptr<SceneObject>> buried_objects;
+        std::vector<std::unique_ptr<SceneObject>> objects;
         [[nodiscard]] bool empty() const {
             return objects.empty() && buried_objects.empty() && buried_components.empty();
         }
@@ -182,6 +172,10 @@ class ObjectWorld {
         return generation == UINT32_MAX ? 1 : generation + 1;
     }
 
+    struct ObjectSlot {
+        std::unique_ptr<SceneObject> object;
+        std::uint32_t generation = 1;
+    };
     struct ComponentSlot {
         Component* component = nullptr;
         std::uint32_t generation = 1;
@@ -192,39 +186,12 @@ class ObjectWorld {
         std::uint32_t generation;
     };
 
-    [[nodiscard]] FreeSlot take_object_slot() {
-        if (free_object_slots_.empty()) {
-            return {objects_.grow(), 1};
-        }
-        const FreeSlot free = free_object_slots_.back();
-        free_object_slots_.pop_back();
-        // Freed slots lie scattered and making an object writes all of its room, so the next
-        // one is asked for now and is there when the next object comes.
-        if (!free_object_slots_.empty()) {
-            const auto* next =
-                reinterpret_cast<const std::byte*>(&objects_.at(free_object_slots_.back().index));
-            for (std::size_t line = 0; line < sizeof(ObjectSlot); line += 64) {
-                __builtin_prefetch(next + line, 1);
-            }
-        }
-        return free;
-    }
-    /// Ends a buried object's life in its slot and makes the slot reusable.
-    void free_in_place(SceneObject& object);
-    static void end_in_place(SceneObject& object);
-
     void close_root_gaps();
     void reclaim_now();
     void close_piled_up_child_gaps();
 
-    ObjectStore objects_;
+    std::vector<ObjectSlot> object_slots_;
     std::vector<FreeSlot> free_object_slots_;
-#ifdef SORTIE_POISON_FREE_BLOCKS
-    /// Freed slots wait here, poisoned, before reuse, so a stale pointer to an object still meets
-    /// poison after many more are made and freed. A ring, the oldest next to leave.
-    std::vector<FreeSlot> quarantined_slots_;
-    std::size_t quarantine_next_ = 0;
-#endif
     std::vector<ComponentSlot> component_slots_;
     std::vector<FreeSlot> free_component_slots_;
     std::vector<FreeSlot> freed_component_slots_;  ///< Reusable after this frame's reclaim.
@@ -235,7 +202,7 @@ class ObjectWorld {
     /// Objects a child was destroyed under this frame, for the end-of-frame compaction.
     std::vector<ObjectId> gapped_parents_;
     std::size_t live_objects_ = 0;
-    std::vector<SceneObject*> object_graveyard_;
+    std::vector<std::unique_ptr<SceneObject>> object_graveyard_;
     std::vector<std::unique_ptr<Component>> component_graveyard_;
 };
 
