@@ -233,11 +233,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> component, const Compo
 std::vector<Component*> SceneObject::components() const {
     std::vector<Component*> found;
     found.reserve(components_.size());
-    for (const auto& component : components_) {
-        if (!component->destroyed()) {
-            found.push_back(component.get());
-        }
-    }
+    for_each_component([&found](Component& component) { found.push_back(&component); });
     return found;
 }
 
